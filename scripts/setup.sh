@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs everything Brevane needs to build, test and run on Debian 12.
+# Idempotent: when every package is already present it only checks and returns.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config clang
+    # JUCE and the libraries its modules link against on Linux
+    juce-modules-source
+    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+    libgl-dev libjack-jackd2-dev
+    libflac-dev libvorbis-dev libogg-dev
+    # tests and benchmarks
+    libgtest-dev libbenchmark-dev
+    # hosts and a display for the editor and the standalone
+    lilv-utils xvfb xauth x11-apps imagemagick
+    # the fonts the artwork is drawn with
+    fonts-dejavu-core
+    # the artwork generator draws with cairo
+    libcairo2-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
