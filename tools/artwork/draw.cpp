@@ -115,6 +115,8 @@ std::vector<cairo_glyph_t> layoutGlyphs (cairo_t* cr, const TextStyle& style, co
     for (std::size_t i = 0; i < result.size(); ++i)
         result[i].x += style.tracking * static_cast<double> (i);
 
+    // Measured from the first glyph's origin to the last one's advance, so
+    // the tracking after the last letter is not counted.
     cairo_text_extents_t ink {};
     cairo_scaled_font_glyph_extents (scaled, result.data(), static_cast<int> (result.size()), &ink);
     width = ink.x_advance;
@@ -180,7 +182,7 @@ double textWidth (cairo_t* cr, const TextStyle& style, const std::string& text)
     double width = 0.0, capHeight = 0.0;
     layoutGlyphs (cr, style, text, width, capHeight);
     cairo_restore (cr);
-    return width - style.tracking;
+    return width;
 }
 
 void drawText (cairo_t* cr, const TextStyle& style, const std::string& text, double x, double centreY, Align align)
@@ -188,7 +190,6 @@ void drawText (cairo_t* cr, const TextStyle& style, const std::string& text, dou
     cairo_save (cr);
     double width = 0.0, capHeight = 0.0;
     auto glyphs = layoutGlyphs (cr, style, text, width, capHeight);
-    width -= style.tracking; // no tracking after the last letter
 
     double left = x;
     if (align == Align::Centre)
@@ -197,16 +198,6 @@ void drawText (cairo_t* cr, const TextStyle& style, const std::string& text, dou
         left = x - width;
 
     showGlyphs (cr, style, std::move (glyphs), std::round (left), std::round (centreY + capHeight / 2.0));
-    cairo_restore (cr);
-}
-
-void drawTextUnsnapped (cairo_t* cr, const TextStyle& style, const std::string& text, double x, double centreY)
-{
-    cairo_save (cr);
-    double width = 0.0, capHeight = 0.0;
-    auto glyphs = layoutGlyphs (cr, style, text, width, capHeight);
-    width -= style.tracking;
-    showGlyphs (cr, style, std::move (glyphs), x - width / 2.0, centreY + capHeight / 2.0);
     cairo_restore (cr);
 }
 
@@ -444,15 +435,16 @@ void screw (cairo_t* cr, Point centre, double radius, double slotDeg)
 void lamp (cairo_t* cr, Point centre, bool lit)
 {
     const double bezel = sw::kLampBezelRadius, lens = sw::kLampRadius;
+    constexpr double kGlow = 4.0; // how far a lit lamp's light spreads past its bezel
 
     if (lit)
     {
         // Light spilling onto the panel around the bezel.
         cairo_pattern_t* glow = cairo_pattern_create_radial (centre.x, centre.y, bezel - 1.0, centre.x, centre.y,
-                                                             bezel + 5.5);
+                                                             bezel + kGlow);
         addStop (glow, 0.0, withAlpha ({ 1.0, 0.22, 0.12 }, 0.45));
         addStop (glow, 1.0, withAlpha ({ 1.0, 0.22, 0.12 }, 0.0));
-        circle (cr, centre, bezel + 5.5);
+        circle (cr, centre, bezel + kGlow);
         cairo_set_source (cr, glow);
         cairo_fill (cr);
         cairo_pattern_destroy (glow);

@@ -86,10 +86,6 @@ double textWidth (cairo_t* cr, const TextStyle& style, const std::string& text);
 void drawText (cairo_t* cr, const TextStyle& style, const std::string& text, double x, double centreY,
                Align align = Align::Centre);
 
-// Same, but the baseline is not snapped (for text on arcs that must sit on exact radii).
-void drawTextUnsnapped (cairo_t* cr, const TextStyle& style, const std::string& text, double x,
-                        double centreY);
-
 void roundedRect (cairo_t* cr, double x, double y, double w, double h, double radius);
 void circle (cairo_t* cr, Point centre, double radius);
 void hexagon (cairo_t* cr, Point centre, double radius, double rotationDeg = 0.0);

@@ -113,7 +113,7 @@ constexpr Proportions kMedium { 20.5, 18.5, 2.6, 15.5, 5.5, 14.0, 1.8 };
 
 // Small knobs: a round cap over a hexagonal body printed on the background.
 constexpr double kSmallHexRadius = 10.0;   // centre to corner
-constexpr double kSmallCapRadius = 6.6;
+constexpr double kSmallCapRadius = 7.3;
 
 inline Point centreOnPanel (const Rect& bounds, Point centreInFrame)
 {
@@ -191,24 +191,32 @@ constexpr double kInnerArcRadius = kArcRadius - 14.0;
 constexpr double kInnerLabelRadius = kInnerArcRadius - 9.5;
 } // namespace vu
 
+namespace meter
+{
+// The LED bars read as segments: the lowest row of every four is a faint gap,
+// printed dark on the background and lit dimmer in the bar strip.
+constexpr int kSegmentRows = 4;
+constexpr bool isSegmentGap (int rowFromBottom) { return rowFromBottom % kSegmentRows == 0; }
+} // namespace meter
+
 namespace sw
 {
 // Moving parts of the switches, in each image frame's own coordinates. The
 // hexagonal nut under each lever is printed on the background at the same spot.
-constexpr double kNutRadius = 8.5;       // centre to corner of the hex nut
+constexpr double kNutRadius = 9.5;       // centre to corner of the hex nut
 constexpr double kLampRadius = 5.5;      // lens, inside its bezel
 constexpr double kLampBezelRadius = 7.5;
-constexpr double kLeverLength = 13.5;
+constexpr double kLeverLength = 11.5;
 
 constexpr Point kSidechainLamp { 20.5, 13.5 };
 constexpr Point kSidechainNut { 20.5, 41.5 };
 
-constexpr Point kAutoLamp { 12.0, 15.5 };
-constexpr Point kAutoNut { 37.5, 15.5 };
+constexpr Point kAutoLamp { 11.5, 15.5 };
+constexpr Point kAutoNut { 36.5, 15.5 };
 
-constexpr Point kCompLimitLampLeft { 12.0, 23.0 };
+constexpr Point kCompLimitLampLeft { 22.0, 23.0 };
 constexpr Point kCompLimitNut { 54.0, 23.0 };
-constexpr Point kCompLimitLampRight { 96.0, 23.0 };
+constexpr Point kCompLimitLampRight { 86.0, 23.0 };
 
 inline Point onPanel (const Rect& bounds, Point inFrame)
 {

@@ -88,23 +88,34 @@ std::vector<std::string> checkImage (const fs::path& dir, const ImageSpec& spec)
              || cairo_image_surface_get_height (image) != spec.height)
         problems.push_back (where + "decodes to a different size than its header says");
     cairo_surface_destroy (image);
-
-    if (spec.frameHeight() * (spec.layout == Layout::VerticalStrip ? spec.frames : 1) != spec.height
-        || spec.frameWidth() * (spec.layout == Layout::SideBySide ? spec.frames : 1) != spec.width)
-        problems.push_back (where + "the table's frame layout does not divide the image evenly");
-
     return problems;
+}
+
+// Frames must tile their image exactly: the editor slices by frame size.
+bool framesTile (const ImageSpec& spec)
+{
+    const int across = spec.layout == Layout::SideBySide ? spec.frames : 1;
+    const int down = spec.layout == Layout::VerticalStrip ? spec.frames : 1;
+    return spec.frameWidth() * across == spec.width && spec.frameHeight() * down == spec.height;
 }
 
 int runCheck (const fs::path& dir)
 {
     int problemCount = 0;
     for (const auto& spec : imageTable())
+    {
+        if (! framesTile (spec))
+        {
+            std::cerr << spec.name << ": " << spec.frames << " frames do not tile " << spec.width << "x"
+                      << spec.height << "\n";
+            ++problemCount;
+        }
         for (const auto& problem : checkImage (dir, spec))
         {
             std::cerr << problem << "\n";
             ++problemCount;
         }
+    }
 
     if (problemCount > 0)
         return 1;
@@ -191,6 +202,10 @@ int runGenerate (const fs::path& dir)
 
 int runPreview (const fs::path& file)
 {
+    std::error_code ec;
+    if (file.has_parent_path())
+        fs::create_directories (file.parent_path(), ec);
+
     std::vector<cairo_surface_t*> images;
     if (! renderAll (images))
         return 1;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cmath>
+
+// Peak envelope for the meters: takes over a rising input at once, falls back with a time
+// constant of 0.1 s (to 1/e) at the rate it was prepared for.
+class PeakFollower
+{
+public:
+    explicit PeakFollower (float sampleRateToUse)
+    {
+        prepare (sampleRateToUse);
+    }
+
+    void prepare (float sampleRateToUse)
+    {
+        sampleRate = sampleRateToUse;
+        state = 0.0f;
+        attackCoeff = 1.0f;
+        decay = std::exp (-1.0f / (timeConstant * sampleRate));
+        releaseCoeff = 1.0f - decay;
+    }
+
+    // x is a rectified sample.
+    float process (float x)
+    {
+        const float coefficient = x > state ? attackCoeff : releaseCoeff;
+        state = state + coefficient * (x - state);
+        return state;
+    }
+
+    float getSampleRate() const { return sampleRate; }
+    float getState() const { return state; }
+
+private:
+    float sampleRate = 44100.0f;
+    float state = 0.0f;
+    float attackCoeff = 1.0f;
+    float releaseCoeff = 0.0f;
+    float decay = 0.0f;
+    float timeConstant = 0.1f; // seconds
+};

@@ -1,0 +1,426 @@
+#include "PluginProcessor.h"
+
+#include "ProcessorPresetManager.h"
+#include "StateBlob.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float lowCutBypassHz = 21.0f; // at and below this the main signal is not filtered
+constexpr float lowCutQ = 1.0f;
+constexpr double gainRampSeconds = 0.02;
+
+bool isOn (const std::atomic<float>* switchValue)
+{
+    return switchValue->load() != 0.0f;
+}
+
+int factorOf (int oversamplingIndex)
+{
+    return 1 << oversamplingIndex;
+}
+
+std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    auto* value = state.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return value;
+}
+} // namespace
+
+RoravezozIdodiRidovorud::RoravezozIdodiRidovorud()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      oversamplingChoices ({ "1x", "2x", "4x", "8x" }),
+      lowCutLeft (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 20.0f, lowCutQ)),
+      lowCutRight (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 20.0f, lowCutQ))
+{
+    parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Brevane", generateLayout());
+    presetManager = std::make_unique<ProcessorPresetManager> (*this, *parameters, ProcessorPresetManager::getDefaultPresetFolder());
+
+    auto& p = *parameters;
+    inputGainDb = rawValue (p, Parameters::ID::inputGain);
+    outputGainDb = rawValue (p, Parameters::ID::outputGain);
+    thresholdKnob = rawValue (p, Parameters::ID::threshold);
+    wetDryPercent = rawValue (p, Parameters::ID::wetDry);
+    oversamplingIndex = rawValue (p, Parameters::ID::oversampling);
+    autoGainOn = rawValue (p, Parameters::ID::autoGainOn);
+    limiterOn = rawValue (p, Parameters::ID::limiterOn);
+    sideChainOn = rawValue (p, Parameters::ID::sideChainOn);
+    sideChainGain = rawValue (p, Parameters::ID::sideChainGain);
+    lowCutHz = rawValue (p, Parameters::ID::lowCutFreq);
+    sideChainHz = rawValue (p, Parameters::ID::sideChainFreq);
+    sideChainResonance = rawValue (p, Parameters::ID::sideChainQ);
+}
+
+RoravezozIdodiRidovorud::~RoravezozIdodiRidovorud() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout RoravezozIdodiRidovorud::generateLayout()
+{
+    return Parameters::createLayout (oversamplingChoices);
+}
+
+const juce::String RoravezozIdodiRidovorud::getName() const { return "Brevane"; }
+
+//==============================================================================
+void RoravezozIdodiRidovorud::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto numChannels = getTotalNumOutputChannels();
+
+    // Hosts may announce 0 and still send audio; pieces of at least one sample keep the
+    // oversamplers' buffers non-empty, and longer blocks are cut to this length.
+    maxPieceLength = juce::jmax (1, samplesPerBlock);
+
+    currentOversamplingIndex = static_cast<int> (oversamplingIndex->load());
+
+    const auto makeGroup = [&] (OversamplerGroup& group)
+    {
+        for (int k = 1; k <= Parameters::maxOversamplingIndex; ++k)
+        {
+            auto& os = group[static_cast<size_t> (k - 1)];
+            os = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (numChannels),
+                                                                     static_cast<size_t> (k),
+                                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                     true,
+                                                                     false);
+            os->initProcessing (static_cast<size_t> (maxPieceLength * factorOf (k)));
+        }
+    };
+    makeGroup (mainOversamplers);
+    makeGroup (sideChainOversamplers);
+    makeGroup (dryOversamplers);
+
+    // The copies are sized here so that blocks up to the announced length never allocate.
+    dryBuffer.setSize (numChannels, maxPieceLength, false, false, true);
+    sideChainBuffer.setSize (numChannels, maxPieceLength, false, false, true);
+
+    const auto index = currentOversamplingIndex;
+    currentOversamplingIndex = -1;
+    applyOversamplingIndex (index);
+    currentOversamplingIndex = index;
+
+    lowCutLeft.reset();
+    lowCutRight.reset();
+
+    compressor.setSideChain (false);
+    compressor.setMakeUp (0.0f);
+    compressor.setGain (0.0f);
+
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maxPieceLength), static_cast<juce::uint32> (numChannels) };
+    sideChainFilter.prepare (spec);
+
+    for (auto* gain : { &inputGainStage, &outputGainStage, &dryGainStage, &wetGainStage })
+    {
+        gain->prepare (spec);
+        gain->setRampDurationSeconds (gainRampSeconds);
+    }
+
+    for (auto* rms : { &rmsInLeft, &rmsInRight, &rmsOutLeft, &rmsOutRight })
+        rms->initialize (static_cast<float> (sampleRate), static_cast<float> (samplesPerBlock), 0);
+
+    if (peakFollowerInLeft == nullptr)
+    {
+        for (auto* follower : { &peakFollowerInLeft, &peakFollowerInRight, &peakFollowerOutLeft, &peakFollowerOutRight })
+            *follower = std::make_unique<PeakFollower> (static_cast<float> (sampleRate));
+    }
+    else
+    {
+        for (auto* follower : { &peakFollowerInLeft, &peakFollowerInRight, &peakFollowerOutLeft, &peakFollowerOutRight })
+            (*follower)->prepare (static_cast<float> (sampleRate));
+    }
+
+    prepared = true;
+}
+
+// Reports the latency of the chosen factor and runs the compressor at the matching rate.
+// Also called from the audio thread when the choice changes: neither step allocates.
+void RoravezozIdodiRidovorud::applyOversamplingIndex (int index)
+{
+    if (index < 0 || index > Parameters::maxOversamplingIndex)
+        return;
+
+    const auto latency = index == 0 ? 0
+                                    : static_cast<int> (mainOversamplers[static_cast<size_t> (index - 1)]->getLatencyInSamples());
+    setLatencySamples (latency);
+
+    compressorSampleRate = static_cast<float> (getSampleRate() * factorOf (index));
+    compressor.init (compressorSampleRate);
+    currentOversamplingIndex = index;
+}
+
+void RoravezozIdodiRidovorud::releaseResources()
+{
+    lowCutLeft.reset();
+    lowCutRight.reset();
+    sideChainFilter.reset();
+}
+
+//==============================================================================
+void RoravezozIdodiRidovorud::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    // Before the first preparation nothing of the chain exists: the audio passes unchanged.
+    if (! prepared)
+        return;
+
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= maxPieceLength)
+    {
+        processPiece (buffer);
+        return;
+    }
+
+    // A block longer than announced runs in pieces that fit the prepared buffers. The
+    // referring buffer keeps its channel pointers inline: no allocation.
+    for (int start = 0; start < numSamples; start += maxPieceLength)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (maxPieceLength, numSamples - start));
+        processPiece (piece);
+    }
+}
+
+void RoravezozIdodiRidovorud::processPiece (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+    const auto stereo = numChannels >= 2;
+
+    const auto index = juce::jlimit (0, Parameters::maxOversamplingIndex, static_cast<int> (oversamplingIndex->load()));
+    if (index != currentOversamplingIndex)
+        applyOversamplingIndex (index);
+
+    const auto keyGain = sideChainGain->load();
+    const auto lowCutFrequency = lowCutHz->load();
+    const auto dryShare = wetDryPercent->load() / 100.0f;
+    const auto inputDb = inputGainDb->load();
+    const auto outputDb = outputGainDb->load();
+    const auto thresholdDb = -thresholdKnob->load() - inputDb;
+    const auto keyOn = isOn (sideChainOn);
+    const auto limiter = isOn (limiterOn);
+
+    dryGainStage.setGainLinear (dryShare);
+    wetGainStage.setGainLinear (1.0f - dryShare);
+    inputGainStage.setGainDecibels (inputDb);
+    // Auto make-up gives back a sixth of the threshold's depth.
+    outputGainStage.setGainDecibels (isOn (autoGainOn) ? outputDb + (-thresholdDb) / 6.0f : outputDb);
+
+    // Written into the filters' existing coefficient objects: nothing is allocated.
+    const auto lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (static_cast<float> (getSampleRate()), lowCutFrequency, lowCutQ);
+    *lowCutLeft.coefficients = lowCut;
+    *lowCutRight.coefficients = lowCut;
+
+    sideChainFilter.setCutoffFrequencyHz (sideChainHz->load());
+    sideChainFilter.setResonance (sideChainResonance->load());
+
+    if (numSamples > 0 && lowCutFrequency > lowCutBypassHz)
+    {
+        auto* left = buffer.getWritePointer (0);
+        if (stereo)
+        {
+            auto* right = buffer.getWritePointer (1);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[i] = lowCutLeft.processSample (left[i]);
+                right[i] = lowCutRight.processSample (right[i]);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+                left[i] = lowCutLeft.processSample (left[i]);
+        }
+    }
+
+    compressor.setThreshold (thresholdDb);
+
+    dryBuffer.makeCopyOf (buffer, true);
+    sideChainBuffer.makeCopyOf (buffer, true);
+
+    juce::dsp::AudioBlock<float> mainBlock (buffer);
+    inputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
+
+    publishRms (buffer, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
+
+    juce::dsp::AudioBlock<float> keyBlock (sideChainBuffer);
+    sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
+
+    // The switches hold for the whole block.
+    compressor.setLimiter (limiter);
+    compressor.setSideChain (keyOn);
+
+    if (currentOversamplingIndex == 0)
+    {
+        compressFrames (mainBlock, sideChainBuffer.getReadPointer (0), keyGain, keyOn);
+    }
+    else
+    {
+        const auto group = static_cast<size_t> (currentOversamplingIndex - 1);
+        auto& dryOs = *dryOversamplers[group];
+        auto& keyOs = *sideChainOversamplers[group];
+        auto& mainOs = *mainOversamplers[group];
+
+        juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
+        dryOs.processSamplesUp (dryBlock);
+        auto keyUp = keyOs.processSamplesUp (keyBlock);
+        auto mainUp = mainOs.processSamplesUp (mainBlock);
+
+        compressFrames (mainUp, keyUp.getChannelPointer (0), keyGain, keyOn);
+
+        mainOs.processSamplesDown (mainBlock);
+        dryOs.processSamplesDown (dryBlock);
+    }
+
+    juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
+    dryGainStage.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
+    wetGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
+
+    const auto mixLength = juce::jmin (numSamples, dryBuffer.getNumSamples());
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.addFrom (channel, 0, dryBuffer, channel, 0, mixLength);
+
+    outputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
+
+    if (numSamples > 0)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (stereo ? 1 : 0);
+        float peakLeft = 0.0f, peakRight = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            peakLeft = peakFollowerOutLeft->process (std::abs (left[i]));
+            peakRight = peakFollowerOutRight->process (std::abs (right[i]));
+        }
+        levelOutLeft.peak.store (peakLeft);
+        levelOutRight.peak.store (peakRight);
+    }
+
+    publishRms (buffer, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
+    publishNeedle();
+}
+
+// Feeds every frame to the compressor, stepping the input peak followers on the way. The
+// peaks are published once at the end: readers poll far slower than one block.
+void RoravezozIdodiRidovorud::compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float keyGain, bool keyOn)
+{
+    const auto n = static_cast<int> (main.getNumSamples());
+    if (n == 0)
+        return;
+
+    auto* left = main.getChannelPointer (0);
+    auto& followLeft = *peakFollowerInLeft;
+    auto& followRight = *peakFollowerInRight;
+    float peakLeft = 0.0f, peakRight = 0.0f;
+
+    if (main.getNumChannels() >= 2)
+    {
+        auto* right = main.getChannelPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto keySample = key[i] * keyGain;
+            peakLeft = followLeft.process (std::abs (left[i]));
+            peakRight = followRight.process (std::abs (right[i]));
+            compressor.processStereo (left[i], right[i], keyOn ? keySample : 0.0f);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto keySample = key[i] * keyGain;
+            peakLeft = followLeft.process (std::abs (left[i]));
+            peakRight = followRight.process (std::abs (left[i]));
+            compressor.processMono (left[i], keyOn ? keySample : 0.0f);
+        }
+    }
+
+    levelInLeft.peak.store (peakLeft);
+    levelInRight.peak.store (peakRight);
+}
+
+void RoravezozIdodiRidovorud::publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
+                                          Level& leftLevel, Level& rightLevel)
+{
+    const auto n = buffer.getNumSamples();
+    const auto rmsLeft = n > 0 ? buffer.getRMSLevel (0, 0, n) : 0.0f;
+    left.push (rmsLeft * rmsLeft);
+    leftLevel.rms.store (left.getLevel());
+
+    // A mono layout leaves the right window empty.
+    if (buffer.getNumChannels() >= 2)
+    {
+        const auto rmsRight = n > 0 ? buffer.getRMSLevel (1, 0, n) : 0.0f;
+        right.push (rmsRight * rmsRight);
+    }
+    rightLevel.rms.store (right.getLevel());
+}
+
+float RoravezozIdodiRidovorud::gainReductionToNeedle (float gainReductionDb)
+{
+    // A fifth-order fit of the meter's ballistics-free scale: linear gain to needle travel.
+    const double g = std::pow (10.0, static_cast<double> (gainReductionDb) / 20.0);
+    const double p = 0.000265126 + 0.3941142 * g + 1.47376 * (g * g) - 2.784559 * std::pow (g, 3.0)
+                     + 3.744436 * std::pow (g, 4.0) - 1.828593 * std::pow (g, 5.0);
+    const auto v = static_cast<float> (p);
+    return v < 0.0f ? 0.0f : juce::jmin (v, 1.0f);
+}
+
+void RoravezozIdodiRidovorud::publishNeedle()
+{
+    gainReductionNeedle.store (gainReductionToNeedle (compressor.getGainReduction()));
+}
+
+//==============================================================================
+double RoravezozIdodiRidovorud::getTailLengthSeconds() const { return 0.0; }
+bool RoravezozIdodiRidovorud::acceptsMidi() const { return false; }
+bool RoravezozIdodiRidovorud::producesMidi() const { return false; }
+bool RoravezozIdodiRidovorud::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* RoravezozIdodiRidovorud::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool RoravezozIdodiRidovorud::hasEditor() const { return true; }
+
+int RoravezozIdodiRidovorud::getNumPrograms() { return 1; }
+int RoravezozIdodiRidovorud::getCurrentProgram() { return 0; }
+void RoravezozIdodiRidovorud::setCurrentProgram (int) {}
+const juce::String RoravezozIdodiRidovorud::getProgramName (int) { return {}; }
+void RoravezozIdodiRidovorud::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void RoravezozIdodiRidovorud::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, false);
+    parameters->state.writeToStream (stream);
+}
+
+void RoravezozIdodiRidovorud::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Damaged or foreign bytes give an invalid tree and change nothing.
+    auto tree = StateBlob::read (data, sizeInBytes);
+    if (tree.isValid())
+        parameters->state = tree;
+}
+
+bool RoravezozIdodiRidovorud::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new RoravezozIdodiRidovorud();
+}

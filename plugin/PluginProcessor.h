@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Opto.h"
+#include "Parameters.h"
+#include "PeakFollower.h"
+#include "RMSLevelDetector.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class ProcessorPresetManager;
+
+// The plug-in's audio processor: parameters, the signal chain around the opto compressor, and
+// the levels it publishes for the editor's meters.
+class RoravezozIdodiRidovorud : public juce::AudioProcessor
+{
+public:
+    // A metered channel, linear amplitude (1.0 is full scale). Written by the audio thread,
+    // polled by the editor.
+    struct Level
+    {
+        std::atomic<float> peak { 0.0f };
+        std::atomic<float> rms { 0.0f };
+    };
+
+    RoravezozIdodiRidovorud();
+    ~RoravezozIdodiRidovorud() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    // Needle position for a gain reduction in dB (0 or below): about 1 at rest, towards 0 as
+    // the reduction grows.
+    static float gainReductionToNeedle (float gainReductionDb);
+
+    std::atomic<float> gainReductionNeedle { 0.0f };
+    Level levelInLeft, levelInRight, levelOutLeft, levelOutRight;
+
+    // The compressor's latest gain reduction in dB. Read it between blocks on the thread that
+    // processes them; the editor uses gainReductionNeedle instead.
+    float getGainReductionDb() const { return compressor.getGainReduction(); }
+
+    // The compressor's processing rate: the base rate times the current oversampling factor.
+    float getCompressorSampleRate() const { return compressorSampleRate; }
+    int getCurrentOversamplingIndex() const { return currentOversamplingIndex; }
+    const RMSLevelDetector& getInputRmsDetector (int channel) const { return channel == 0 ? rmsInLeft : rmsInRight; }
+
+    juce::AudioProcessorValueTreeState& getParameters() { return *parameters; }
+    ProcessorPresetManager& getPresetManager() { return *presetManager; }
+
+private:
+    void processPiece (juce::AudioBuffer<float>& buffer);
+    void applyOversamplingIndex (int index);
+    void compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float sideChainGain, bool sideChainOn);
+    void publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
+                     Level& leftLevel, Level& rightLevel);
+    void publishNeedle();
+
+    Drovak::Compressor::Opto<float> compressor;
+    juce::StringArray oversamplingChoices;
+
+    juce::dsp::IIR::Filter<float> lowCutLeft, lowCutRight;
+    juce::dsp::LadderFilter<float> sideChainFilter;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+    std::unique_ptr<ProcessorPresetManager> presetManager;
+
+    juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
+
+    int currentOversamplingIndex = -1;
+    using OversamplerGroup = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, Parameters::maxOversamplingIndex>;
+    OversamplerGroup mainOversamplers, sideChainOversamplers, dryOversamplers;
+
+    std::unique_ptr<PeakFollower> peakFollowerInLeft, peakFollowerInRight, peakFollowerOutLeft, peakFollowerOutRight;
+    RMSLevelDetector rmsInLeft, rmsInRight, rmsOutLeft, rmsOutRight;
+
+    juce::dsp::Gain<float> inputGainStage, outputGainStage, dryGainStage, wetGainStage;
+
+    std::atomic<float>* inputGainDb = nullptr;
+    std::atomic<float>* outputGainDb = nullptr;
+    std::atomic<float>* thresholdKnob = nullptr;
+    std::atomic<float>* wetDryPercent = nullptr;
+    std::atomic<float>* oversamplingIndex = nullptr;
+    std::atomic<float>* autoGainOn = nullptr;
+    std::atomic<float>* limiterOn = nullptr;
+    std::atomic<float>* sideChainOn = nullptr;
+    std::atomic<float>* sideChainGain = nullptr;
+    std::atomic<float>* lowCutHz = nullptr;
+    std::atomic<float>* sideChainHz = nullptr;
+    std::atomic<float>* sideChainResonance = nullptr;
+
+    // Set by prepareToPlay: the chain's objects exist and the largest block they can take.
+    bool prepared = false;
+    int maxPieceLength = 0;
+    float compressorSampleRate = 44100.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoravezozIdodiRidovorud)
+};

@@ -1,0 +1,100 @@
+#include "ProcessorPresetManager.h"
+
+namespace
+{
+constexpr int writeBufferBytes = 16384;
+const char* const defaultPresetName = "Default";
+const char* const newPresetName = "New Preset";
+} // namespace
+
+ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorToUse,
+                                                juce::AudioProcessorValueTreeState& parameterTree,
+                                                const juce::File& folder)
+    : processor (processorToUse), valueTreeState (parameterTree), presetFolder (folder)
+{
+    if (presetFolder.getFullPathName().isEmpty() || ! presetFolder.exists())
+        presetFolder.createDirectory(); // a failure leaves an empty preset menu, nothing more
+
+    valueTreeState.state.setProperty (currentPresetId, defaultPresetName, nullptr);
+    valueTreeState.state.setProperty (modifiedFlagId, false, nullptr);
+
+    // Never overwrites a Default the user has changed; recreates a missing one with the
+    // factory settings every parameter still holds at this point.
+    const auto defaultFile = presetFolder.getChildFile (juce::String (defaultPresetName) + fileExtension);
+    if (! defaultFile.existsAsFile())
+        savePresetInternal (nullptr, defaultFile);
+}
+
+juce::File ProcessorPresetManager::getDefaultPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Sablecrest/Presets/Brevane/");
+}
+
+juce::File ProcessorPresetManager::proposeNewPresetFile() const
+{
+    return presetFolder.getNonexistentChildFile (newPresetName, fileExtension, false);
+}
+
+juce::File ProcessorPresetManager::showNativeSaveDialog (const juce::File& proposed)
+{
+    juce::FileChooser chooser ("Choose output file location...", proposed, "*.zez", true);
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    if (chooser.showDialog (flags, nullptr))
+        return chooser.getResult();
+
+    return {};
+}
+
+void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file)
+{
+    if (file.getFullPathName().isEmpty())
+    {
+        file = askForSaveFile ? askForSaveFile (proposeNewPresetFile()) : juce::File();
+        if (file.getFullPathName().isEmpty())
+            return; // cancelled: nothing changes
+    }
+
+    auto& state = valueTreeState.state;
+    state.setPropertyExcludingListener (listenerToExclude, currentPresetId, file.getFileNameWithoutExtension(), nullptr);
+    state.setPropertyExcludingListener (listenerToExclude, modifiedFlagId, false, nullptr);
+
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    if (blob.isEmpty())
+        return;
+
+    // The new content goes to a temporary file beside the old one, which is replaced only once
+    // the write has succeeded: a full disk or a read-only folder never loses a preset.
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile(), writeBufferBytes);
+        if (! out.openedOk() || ! out.write (blob.getData(), blob.getSize()))
+            return;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+
+    temp.overwriteTargetFileWithTemporary();
+}
+
+bool ProcessorPresetManager::loadPresetFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    juce::MemoryBlock data;
+    while (in.getPosition() < in.getTotalLength())
+        if (in.readIntoMemoryBlock (data) == 0)
+            break;
+
+    if (data.isEmpty())
+        return false;
+
+    processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What the command line asks brevane-render to do.
+struct RenderOptions
+{
+    juce::File input;  // none: render the built-in demo
+    juce::File output; // none: derived from the input (or the demo's name)
+    juce::File state;  // a project state or preset file, applied before the --set values
+    std::vector<std::pair<juce::String, juce::String>> assignments; // --set ID=VALUE, in order
+    int blockSize = 512;
+    bool compensateLatency = true;
+    int bitsPerSample = 32; // 32 is float
+    bool showHelp = false;
+
+    static juce::String usage();
+
+    // Parses argv (without the program name). Returns an error message, or nothing on success.
+    static std::optional<juce::String> parse (const juce::StringArray& args, RenderOptions& result);
+};
