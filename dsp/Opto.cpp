@@ -174,6 +174,8 @@ struct Biquad
         T x1, x2, y1, y2;
     };
 
+    static constexpr float maxCornerShare = 0.45f; // of the sample rate
+
     Biquad (Type typeToUse, T frequencyToUse, T qToUse)
         : frequency (frequencyToUse), q (qToUse), type (typeToUse)
     {
@@ -192,7 +194,11 @@ struct Biquad
 
     void design()
     {
-        const T w0 = frequency * twoPi<T> / static_cast<T> (sampleRate);
+        // A corner at or above Nyquist (15 kHz at rates below 30 kHz) gives an unstable
+        // section; it is held just below instead.
+        const T nyquistLimit = static_cast<T> (maxCornerShare * sampleRate);
+        const T corner = frequency < nyquistLimit ? frequency : nyquistLimit;
+        const T w0 = corner * twoPi<T> / static_cast<T> (sampleRate);
         const T c = std::cos (w0);
         const T s = std::sin (w0);
 

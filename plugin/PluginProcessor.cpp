@@ -16,6 +16,18 @@ bool isOn (const std::atomic<float>* switchValue)
     return switchValue->load() != 0.0f;
 }
 
+// A NaN or infinity from upstream would stay in every recursive filter of the chain for ever;
+// it enters as silence instead.
+void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = (samples[i] - samples[i] == 0.0f) ? samples[i] : 0.0f;
+    }
+}
+
 int factorOf (int oversamplingIndex)
 {
     return 1 << oversamplingIndex;
@@ -191,6 +203,8 @@ void RoravezozIdodiRidovorud::processPiece (juce::AudioBuffer<float>& buffer)
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
     const auto stereo = numChannels >= 2;
+
+    replaceNonFiniteSamples (buffer);
 
     const auto index = juce::jlimit (0, Parameters::maxOversamplingIndex, static_cast<int> (oversamplingIndex->load()));
     if (index != currentOversamplingIndex)

@@ -74,7 +74,7 @@ public:
     int getCurrentOversamplingIndex() const { return currentOversamplingIndex; }
     const RMSLevelDetector& getInputRmsDetector (int channel) const { return channel == 0 ? rmsInLeft : rmsInRight; }
 
-    juce::AudioProcessorValueTreeState& getParameters() { return *parameters; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() { return *parameters; }
     ProcessorPresetManager& getPresetManager() { return *presetManager; }
 
 private:

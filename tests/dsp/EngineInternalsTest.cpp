@@ -198,6 +198,22 @@ TEST (Biquad, ChannelsKeepSeparateState)
     }
 }
 
+// Below 30 kHz the 15 kHz corner would sit above Nyquist and the section would blow up.
+TEST (Biquad, StaysStableAtLowSampleRates)
+{
+    for (float lowRate : { 8000.0f, 22050.0f, 29000.0f })
+    {
+        CompressorStereo<float> e;
+        e.lowPass.prepare (lowRate);
+        e.highPass.prepare (lowRate);
+        float y = 0.0f;
+        for (int i = 0; i < 20000; ++i)
+            y = e.lowPass.process (0, e.highPass.process (0, (i / 7) % 2 == 0 ? 0.5f : -0.5f));
+        EXPECT_TRUE (std::isfinite (y)) << lowRate;
+        EXPECT_LT (std::abs (y), 2.0f) << lowRate;
+    }
+}
+
 TEST (Biquad, CookbookCoefficientsAt44100)
 {
     // Worked by hand: w0 = 2 pi 15000 / 44100, alpha = sin w0 * sinh(ln2 / 2 / 0.5) = 0.75 sin w0.

@@ -494,15 +494,15 @@ void lamp (cairo_t* cr, Point centre, bool lit)
     cairo_pattern_destroy (glass);
     cairo_pattern_destroy (seat);
 
-    // Specular highlight of the light source on the curved glass.
+    // The light source mirrored in the curved glass.
     const Point h { centre.x - lens * 0.38, centre.y - lens * 0.42 };
-    cairo_pattern_t* spec = cairo_pattern_create_radial (h.x, h.y, 0.0, h.x, h.y, lens * 0.55);
-    addStop (spec, 0.0, withAlpha ({ 1.0, 1.0, 1.0 }, lit ? 0.85 : 0.55));
-    addStop (spec, 1.0, withAlpha ({ 1.0, 1.0, 1.0 }, 0.0));
+    cairo_pattern_t* glint = cairo_pattern_create_radial (h.x, h.y, 0.0, h.x, h.y, lens * 0.55);
+    addStop (glint, 0.0, withAlpha ({ 1.0, 1.0, 1.0 }, lit ? 0.85 : 0.55));
+    addStop (glint, 1.0, withAlpha ({ 1.0, 1.0, 1.0 }, 0.0));
     circle (cr, h, lens * 0.55);
-    cairo_set_source (cr, spec);
+    cairo_set_source (cr, glint);
     cairo_fill (cr);
-    cairo_pattern_destroy (spec);
+    cairo_pattern_destroy (glint);
 }
 
 // ---------------------------------------------------------------- frames

@@ -75,7 +75,7 @@ struct TextStyle
     Font font = Font::SansBold;
     double size = 7.0;
     Colour colour = palette::kPrint;
-    double tracking = 0.0; // extra pixels between letters
+    double tracking = 0.0; // extra pixels between letters; keep it whole so hinted spacing stays even
 };
 
 // Width of a caption as drawn with `style`.

@@ -3,10 +3,10 @@
 namespace artwork
 {
 
-const std::vector<ImageSpec>& imageTable()
+const std::vector<ImageEntry>& imageTable()
 {
     // Sizes and frame counts are fixed by the editor code that blits them.
-    static const std::vector<ImageSpec> table {
+    static const std::vector<ImageEntry> table {
         { "background", 300, 630, Layout::Single, 1, false, renderBackground },
         { "knobLarge", 110, 14732, Layout::VerticalStrip, 127, true, renderKnobLarge },
         { "knobMedium", 52, 6731, Layout::VerticalStrip, 127, true, renderKnobMedium },
@@ -23,14 +23,6 @@ const std::vector<ImageSpec>& imageTable()
         { "switchCompLimit", 216, 46, Layout::SideBySide, 2, true, renderSwitchCompLimit },
     };
     return table;
-}
-
-const ImageSpec* findImage (const std::string& name)
-{
-    for (const auto& spec : imageTable())
-        if (name == spec.name)
-            return &spec;
-    return nullptr;
 }
 
 } // namespace artwork

@@ -4,7 +4,6 @@
 
 #include <cairo.h>
 
-#include <string>
 #include <vector>
 
 namespace artwork
@@ -17,7 +16,7 @@ enum class Layout
     SideBySide,
 };
 
-struct ImageSpec
+struct ImageEntry
 {
     const char* name; // file stem; the embedded array is <name>_png
     int width;
@@ -31,8 +30,7 @@ struct ImageSpec
     int frameHeight() const { return layout == Layout::VerticalStrip ? height / frames : height; }
 };
 
-const std::vector<ImageSpec>& imageTable();
-const ImageSpec* findImage (const std::string& name);
+const std::vector<ImageEntry>& imageTable();
 
 // Renderers, one per image (panel.cpp, knobs.cpp, controls.cpp, meters.cpp).
 cairo_surface_t* renderBackground();

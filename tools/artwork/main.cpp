@@ -6,8 +6,8 @@
 #include "draw.h"
 #include "images.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -56,10 +56,10 @@ bool readPngHeader (const fs::path& path, PngHeader& header)
 }
 
 // Returns one message per problem with DIR/<name>.png.
-std::vector<std::string> checkImage (const fs::path& dir, const ImageSpec& spec)
+std::vector<std::string> checkImage (const fs::path& dir, const ImageEntry& entry)
 {
     std::vector<std::string> problems;
-    const fs::path path = dir / (std::string (spec.name) + ".png");
+    const fs::path path = dir / (std::string (entry.name) + ".png");
     const std::string where = path.string() + ": ";
 
     if (! fs::exists (path))
@@ -69,48 +69,48 @@ std::vector<std::string> checkImage (const fs::path& dir, const ImageSpec& spec)
     if (! readPngHeader (path, header))
         return { where + "not a PNG file" };
 
-    if (header.width != std::uint32_t (spec.width) || header.height != std::uint32_t (spec.height))
+    if (header.width != std::uint32_t (entry.width) || header.height != std::uint32_t (entry.height))
         problems.push_back (where + "size " + std::to_string (header.width) + "x" + std::to_string (header.height)
-                            + ", expected " + std::to_string (spec.width) + "x" + std::to_string (spec.height));
+                            + ", expected " + std::to_string (entry.width) + "x" + std::to_string (entry.height));
 
     if (header.bitDepth != kPngBitsPerChannel)
         problems.push_back (where + std::to_string (header.bitDepth) + " bits per channel, expected 8");
 
-    const int expectedType = spec.alpha ? kPngColourRgba : kPngColourRgb;
+    const int expectedType = entry.alpha ? kPngColourRgba : kPngColourRgb;
     if (header.colourType != expectedType)
         problems.push_back (where + "PNG colour type " + std::to_string (header.colourType) + ", expected "
-                            + std::to_string (expectedType) + (spec.alpha ? " (RGBA)" : " (RGB without alpha)"));
+                            + std::to_string (expectedType) + (entry.alpha ? " (RGBA)" : " (RGB without alpha)"));
 
     cairo_surface_t* image = cairo_image_surface_create_from_png (path.c_str());
     if (cairo_surface_status (image) != CAIRO_STATUS_SUCCESS)
         problems.push_back (where + "does not decode: " + cairo_status_to_string (cairo_surface_status (image)));
-    else if (cairo_image_surface_get_width (image) != spec.width
-             || cairo_image_surface_get_height (image) != spec.height)
+    else if (std::uint32_t (cairo_image_surface_get_width (image)) != header.width
+             || std::uint32_t (cairo_image_surface_get_height (image)) != header.height)
         problems.push_back (where + "decodes to a different size than its header says");
     cairo_surface_destroy (image);
     return problems;
 }
 
 // Frames must tile their image exactly: the editor slices by frame size.
-bool framesTile (const ImageSpec& spec)
+bool framesTile (const ImageEntry& entry)
 {
-    const int across = spec.layout == Layout::SideBySide ? spec.frames : 1;
-    const int down = spec.layout == Layout::VerticalStrip ? spec.frames : 1;
-    return spec.frameWidth() * across == spec.width && spec.frameHeight() * down == spec.height;
+    const int across = entry.layout == Layout::SideBySide ? entry.frames : 1;
+    const int down = entry.layout == Layout::VerticalStrip ? entry.frames : 1;
+    return entry.frameWidth() * across == entry.width && entry.frameHeight() * down == entry.height;
 }
 
 int runCheck (const fs::path& dir)
 {
     int problemCount = 0;
-    for (const auto& spec : imageTable())
+    for (const auto& entry : imageTable())
     {
-        if (! framesTile (spec))
+        if (! framesTile (entry))
         {
-            std::cerr << spec.name << ": " << spec.frames << " frames do not tile " << spec.width << "x"
-                      << spec.height << "\n";
+            std::cerr << entry.name << ": " << entry.frames << " frames do not tile " << entry.width << "x"
+                      << entry.height << "\n";
             ++problemCount;
         }
-        for (const auto& problem : checkImage (dir, spec))
+        for (const auto& problem : checkImage (dir, entry))
         {
             std::cerr << problem << "\n";
             ++problemCount;
@@ -126,15 +126,15 @@ int runCheck (const fs::path& dir)
 
 // Converts to the pixel format the table asks for. Cairo writes an RGB24
 // surface as a PNG without alpha, and an ARGB32 one with it.
-cairo_surface_t* toStoredFormat (cairo_surface_t* surface, const ImageSpec& spec)
+cairo_surface_t* toStoredFormat (cairo_surface_t* surface, const ImageEntry& entry)
 {
-    const cairo_format_t wanted = spec.alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+    const cairo_format_t wanted = entry.alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
     if (cairo_image_surface_get_format (surface) == wanted)
         return surface;
 
-    cairo_surface_t* converted = cairo_image_surface_create (wanted, spec.width, spec.height);
+    cairo_surface_t* converted = cairo_image_surface_create (wanted, entry.width, entry.height);
     cairo_t* cr = cairo_create (converted);
-    if (! spec.alpha)
+    if (! entry.alpha)
     {
         cairo_set_source_rgb (cr, 0, 0, 0);
         cairo_paint (cr);
@@ -148,13 +148,13 @@ cairo_surface_t* toStoredFormat (cairo_surface_t* surface, const ImageSpec& spec
 
 bool renderAll (std::vector<cairo_surface_t*>& images)
 {
-    for (const auto& spec : imageTable())
+    for (const auto& entry : imageTable())
     {
-        cairo_surface_t* surface = toStoredFormat (spec.render(), spec);
-        if (cairo_image_surface_get_width (surface) != spec.width
-            || cairo_image_surface_get_height (surface) != spec.height)
+        cairo_surface_t* surface = toStoredFormat (entry.render(), entry);
+        if (cairo_image_surface_get_width (surface) != entry.width
+            || cairo_image_surface_get_height (surface) != entry.height)
         {
-            std::cerr << spec.name << ": drawn at the wrong size\n";
+            std::cerr << entry.name << ": drawn at the wrong size\n";
             cairo_surface_destroy (surface);
             return false;
         }

@@ -16,7 +16,8 @@ namespace
 {
 using namespace panel;
 
-// Caption sizes, in pixels. Below about 6.5 px DejaVu's counters close up at 1x.
+// Print sizes, in pixels at 1x. Captions are bold with one pixel of tracking;
+// below about 6 px DejaVu's counters fill in, so nothing is printed smaller.
 const TextStyle kCaption { Font::SansBold, 7.0, palette::kPrint, 1.0 };
 const TextStyle kRangeLabel { Font::SansBold, 6.5, palette::kPrintDim, 0.0 };
 const TextStyle kVuMajor { Font::SansBold, 7.0, palette::kVuPrint, 0.0 };
@@ -45,7 +46,7 @@ void brushedGrain (cairo_surface_t* surface)
         return (state & 0xffff) / 65535.0 - 0.5;
     };
 
-    constexpr double kStreakAmount = 0.050, kSpeckAmount = 0.022;
+    constexpr double kStreakAmount = 0.050, kFleckAmount = 0.022;
     std::vector<double> streak (w);
     for (int y = 0; y < h; ++y)
     {
@@ -58,7 +59,7 @@ void brushedGrain (cairo_surface_t* surface)
         auto* row = reinterpret_cast<std::uint32_t*> (data + y * stride);
         for (int x = 0; x < w; ++x)
         {
-            const double k = 1.0 + kStreakAmount * (streak[x] + rowOffset) + kSpeckAmount * next();
+            const double k = 1.0 + kStreakAmount * (streak[x] + rowOffset) + kFleckAmount * next();
             const std::uint32_t p = row[x];
             auto scale = [k] (std::uint32_t v) {
                 return static_cast<std::uint32_t> (std::clamp (std::lround (v * k), 0L, 255L));
@@ -116,7 +117,7 @@ void presetBar (cairo_t* cr)
 {
     recessedRect (cr, 1.5, 1.5, kWidth - 3.0, 31.0, 4.0, palette::kRecess, 1.6);
 
-    // The preset name window: a slightly lighter, glassy strip.
+    // The preset name window, sunk a little deeper into the bar.
     const Rect& box = kPresetBox;
     recessedRect (cr, box.x + 0.5, box.y + 0.5, box.w - 1.0, box.h - 1.0, 2.5, { 0.045, 0.048, 0.052 }, 1.2);
 }
@@ -256,10 +257,11 @@ void vuMeter (cairo_t* cr)
     vuScale (cr);
 
     // Cover plate over the pivot; the needle comes out from under its edge.
+    // The face darkens a little where it meets the plate.
     const double coverH = kCoverBottom - vu::kCoverTop;
     softShadow (
         cr, [&] (cairo_t* c) { cairo_rectangle (c, kFaceX - 5, vu::kCoverTop, kFaceW + 10, coverH + 5); cairo_fill (c); },
-        0.0, -0.0, 1.4, withAlpha (palette::kShadow, 0.9));
+        0.0, 0.0, 1.4, withAlpha (palette::kShadow, 0.9));
     cairo_rectangle (cr, kFaceX, vu::kCoverTop, kFaceW, coverH);
     cairo_pattern_t* cover = cairo_pattern_create_linear (0, vu::kCoverTop, 0, kCoverBottom);
     addStop (cover, 0.0, { 0.25, 0.255, 0.265 });
@@ -359,7 +361,7 @@ void rangeLabels (cairo_t* cr, Point c, double radius, const RangeLabels& labels
     auto put = [&] (const char* text, double angleDeg) {
         const Point p = polar (c, radius, angleDeg);
         const bool isInfinity = std::string (text) == kInfinity;
-        drawText (cr, isInfinity ? infinity : kRangeLabel, text, p.x, p.y - (isInfinity ? 0.5 : 0.0));
+        drawText (cr, isInfinity ? infinity : kRangeLabel, text, p.x, p.y - (isInfinity ? 1.0 : 0.0));
     };
     put (labels.min, -knob::kSweepDeg);
     put (labels.max, knob::kSweepDeg);

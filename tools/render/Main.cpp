@@ -2,6 +2,7 @@
 #include "DemoSignal.h"
 #include "OfflineRender.h"
 #include "RenderOptions.h"
+#include "StateBlob.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -46,12 +47,11 @@ std::optional<juce::String> loadState (RoravezozIdodiRidovorud& processor, const
     if (! file.loadFileAsData (data) || data.isEmpty())
         return "cannot read state file " + file.getFullPathName();
 
-    // An unreadable state leaves the processor untouched; tell that apart by a marker.
-    processor.getParameters().state.setProperty ("renderStateMarker", true, nullptr);
-    processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
-    if (processor.getParameters().state.hasProperty ("renderStateMarker"))
+    // The processor ignores what it cannot read; the user should hear about it instead.
+    if (! StateBlob::isWellFormed (data.getData(), data.getSize()))
         return "not a Brevane state or preset: " + file.getFullPathName();
 
+    processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     return {};
 }
 

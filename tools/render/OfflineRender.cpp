@@ -5,11 +5,11 @@
 
 std::optional<juce::String> setParameterFromText (RoravezozIdodiRidovorud& processor, const juce::String& id, const juce::String& text)
 {
-    auto* parameter = processor.getParameters().getParameter (id);
+    auto* parameter = processor.getValueTreeState().getParameter (id);
     if (parameter == nullptr)
         return "unknown parameter ID '" + id + "'";
 
-    const auto& range = processor.getParameters().getParameterRange (id);
+    const auto& range = processor.getValueTreeState().getParameterRange (id);
     const auto lower = text.toLowerCase();
     float value = 0.0f;
 

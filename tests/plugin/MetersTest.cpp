@@ -1,0 +1,107 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (Meters, RmsWindowCoversAbout300Milliseconds)
+{
+    struct Case { double rate; int block; size_t expected; };
+    const Case cases[] = { { 44100.0, 512, 25u }, { 48000.0, 1024, 14u }, { 44100.0, 20000, 0u }, { 48000.0, 0, 0u } };
+    for (const auto& c : cases)
+    {
+        RMSLevelDetector d;
+        d.initialize (static_cast<float> (c.rate), static_cast<float> (c.block), 0);
+        EXPECT_EQ (d.getWindowLength(), c.expected) << c.rate << " / " << c.block;
+    }
+}
+
+TEST (Meters, RmsDetectorAveragesItsWindow)
+{
+    RMSLevelDetector d;
+    d.initialize (1000.0f, 100.0f, 0); // 3 blocks
+    EXPECT_EQ (d.getLevel(), 0.0f);
+    d.push (0.25f);
+    d.push (0.25f);
+    d.push (0.25f);
+    EXPECT_FLOAT_EQ (d.getLevel(), 0.5f);
+    d.push (1.0f); // wraps, replaces the first
+    EXPECT_FLOAT_EQ (d.getLevel(), std::sqrt (1.5f / 3.0f));
+}
+
+TEST (Meters, FullScaleSineReadsRmsHalfRootTwoAndPeakOne)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0, 480);
+    auto signal = makeSignal (2, 48000, [] (int, int i) { return sine (1000.0, 48000.0, i); });
+    h.processInBlocks (signal, 480);
+
+    EXPECT_NEAR (h.processor.levelInLeft.rms.load(), 0.70711f, 1.0e-3f);
+    EXPECT_NEAR (h.processor.levelInRight.rms.load(), 0.70711f, 1.0e-3f);
+    EXPECT_NEAR (h.processor.levelInLeft.peak.load(), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (h.processor.levelOutLeft.rms.load(), 0.70711f, 2.0e-3f);
+    EXPECT_NEAR (h.processor.levelOutRight.peak.load(), 1.0f, 5.0e-3f);
+}
+
+TEST (Meters, InputPeakFallsToOneOverEAfterItsTimeConstant)
+{
+    // Stepped once per processed sample with base-rate coefficients: twice as fast at 2x.
+    struct Case { int os; double seconds; };
+    const Case cases[] = { { 0, 0.1 }, { 1, 0.05 } };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.set ("os", static_cast<float> (c.os));
+        h.prepare (48000.0, 480);
+        auto loud = makeSignal (2, 9600, [] (int, int) { return 0.5f; });
+        h.processInBlocks (loud, 480);
+        const auto held = h.processor.levelInLeft.peak.load();
+        ASSERT_NEAR (held, 0.5f, 0.01f);
+
+        auto silence = makeSignal (2, static_cast<int> (c.seconds * 48000.0), [] (int, int) { return 0.0f; });
+        h.processInBlocks (silence, 480);
+        EXPECT_NEAR (h.processor.levelInLeft.peak.load() / held, std::exp (-1.0f), 0.01f) << "os " << c.os;
+    }
+}
+
+TEST (Meters, NeedleMapping)
+{
+    struct Case { float gainReductionDb; float needle; };
+    const Case cases[] = { { 0.0f, 0.9994f }, { -1.0f, 0.8851f }, { -2.0f, 0.7601f }, { -3.0f, 0.6453f },
+                           { -6.0f, 0.3959f }, { -10.0f, 0.2159f }, { -12.0f, 0.1612f }, { -20.0f, 0.0520f },
+                           { -30.0f, 0.0141f }, { -40.0f, 0.0044f }, { -60.0f, 0.0007f } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (RoravezozIdodiRidovorud::gainReductionToNeedle (c.gainReductionDb), c.needle, 6.0e-5f) << c.gainReductionDb;
+
+    EXPECT_GE (RoravezozIdodiRidovorud::gainReductionToNeedle (-200.0f), 0.0f);
+    EXPECT_LE (RoravezozIdodiRidovorud::gainReductionToNeedle (0.0f), 1.0f);
+}
+
+TEST (Meters, NeedleFollowsTheCompressor)
+{
+    ProcessorHarness h;
+    h.prepare (48000.0, 480);
+    juce::AudioBuffer<float> silence (2, 480);
+    silence.clear();
+    h.process (silence);
+    EXPECT_NEAR (h.processor.gainReductionNeedle.load(), 0.9994f, 1.0e-4f);
+
+    h.set ("knob6", 24.0f);
+    auto loud = makeSignal (2, 48000, [] (int, int i) { return sine (200.0, 48000.0, i, 0.9f); });
+    h.processInBlocks (loud, 480);
+    EXPECT_NEAR (h.processor.gainReductionNeedle.load(),
+                 RoravezozIdodiRidovorud::gainReductionToNeedle (h.processor.getGainReductionDb()), 1.0e-6f);
+    EXPECT_LT (h.processor.gainReductionNeedle.load(), 0.3f);
+}
+
+TEST (Meters, HugeBlocksLeaveNoRmsWindow)
+{
+    ProcessorHarness h;
+    h.prepare (44100.0, 20000);
+    auto loud = makeSignal (2, 20000, [] (int, int i) { return sine (1000.0, 44100.0, i); });
+    h.process (loud);
+    EXPECT_EQ (h.processor.levelInLeft.rms.load(), 0.0f);
+    EXPECT_EQ (h.processor.levelOutRight.rms.load(), 0.0f);
+    EXPECT_GT (h.processor.levelInLeft.peak.load(), 0.9f);
+}
+} // namespace
