@@ -32,7 +32,7 @@ juce::File ProcessorPresetManager::getDefaultPresetFolder()
 
 juce::File ProcessorPresetManager::proposeNewPresetFile() const
 {
-    return presetFolder.getNonexistentChildFile (newPresetName, fileExtension, false);
+    return presetFolder.getNonexistentChildFile (newPresetName, fileExtension, true);
 }
 
 juce::File ProcessorPresetManager::showNativeSaveDialog (const juce::File& proposed)
@@ -77,6 +77,10 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
         if (out.getStatus().failed())
             return;
     }
+
+    // A short write (a full disk) is not always reported as an error: check what landed.
+    if (temp.getFile().getSize() != static_cast<juce::int64> (blob.getSize()))
+        return;
 
     temp.overwriteTargetFileWithTemporary();
 }

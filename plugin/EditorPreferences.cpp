@@ -1,0 +1,78 @@
+#include "EditorPreferences.h"
+
+namespace
+{
+constexpr int saveDelayMs = 3000;
+
+juce::File& folderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+juce::PropertiesFile::Options EditorPreferences::makeOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Brevane";
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = saveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+void EditorPreferences::setFolderOverride (const juce::File& folder)
+{
+    folderOverride() = folder;
+}
+
+EditorPreferences::EditorPreferences()
+{
+    auto options = makeOptions();
+
+    // An absolute folder name puts both the common and the user's file there.
+    if (folderOverride() != juce::File())
+        options.folderName = folderOverride().getFullPathName();
+
+    properties.setStorageParameters (options);
+}
+
+juce::PropertiesFile* EditorPreferences::getSettings()
+{
+    return properties.getCommonSettings (true);
+}
+
+double EditorPreferences::getSizeRatio()
+{
+    if (auto* settings = getSettings())
+        return settings->getDoubleValue (sizeRatioKey, defaultRatio);
+
+    return defaultRatio;
+}
+
+void EditorPreferences::storeWidth (int width)
+{
+    if (auto* settings = getSettings())
+        settings->setValue (sizeRatioKey, ratioForWidth (width));
+}
+
+double EditorPreferences::ratioForWidth (int width)
+{
+    return static_cast<double> (static_cast<float> (width) / static_cast<float> (designWidth));
+}
+
+juce::Point<int> EditorPreferences::sizeForRatio (double ratio)
+{
+    return { static_cast<int> (designWidth * ratio), static_cast<int> (designHeight * ratio) };
+}
+
+void EditorPreferences::flush()
+{
+    properties.saveIfNeeded();
+}

@@ -1,0 +1,237 @@
+// Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a host would,
+// and checks that they process audio exactly like the in-process processor (brevane-render).
+#include "Parameters.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int length = 48000;
+
+juce::File tempFolder;
+
+struct Setting
+{
+    const char* id;
+    float value;
+};
+
+juce::AudioBuffer<float> testInput()
+{
+    juce::AudioBuffer<float> b (2, length);
+    juce::Random random (42);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = i / rate;
+        const float burst = (i % 12000) < 1200 ? 1.0f : 0.3f;
+        b.setSample (0, i, burst * (0.6f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) + 0.1f * (random.nextFloat() - 0.5f)));
+        b.setSample (1, i, burst * (0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 170.0 * t) + 0.1f * (random.nextFloat() - 0.5f)));
+    }
+    return b;
+}
+
+juce::NormalisableRange<float> rangeFor (const juce::String& id)
+{
+    for (const auto& f : Parameters::floats)
+        if (id == f.id)
+            return Parameters::rangeOf (f);
+    if (id == Parameters::oversamplingChoice.id)
+        return { 0.0f, 3.0f, 1.0f };
+    return { 0.0f, 1.0f, 1.0f };
+}
+
+juce::String nameFor (const juce::String& id)
+{
+    for (const auto& f : Parameters::floats)
+        if (id == f.id)
+            return f.name;
+    for (const auto& b : Parameters::bools)
+        if (id == b.id)
+            return b.name;
+    return Parameters::oversamplingChoice.name;
+}
+
+// Hosted parameters are found by ID where the format keeps it, else by their unique name.
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    for (auto* p : plugin.getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            if (withId->getParameterID() == id)
+                return p;
+        if (p->getName (100) == nameFor (id))
+            return p;
+    }
+    return nullptr;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> b;
+    if (reader != nullptr)
+    {
+        b.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    }
+    return b;
+}
+
+// The in-process processor's answer, from the offline renderer without latency compensation.
+juce::AudioBuffer<float> renderInProcess (const std::vector<Setting>& settings)
+{
+    const auto in = tempFolder.getChildFile ("in.wav");
+    const auto out = tempFolder.getChildFile ("out.wav");
+    writeWav (in, testInput());
+    out.deleteFile();
+
+    juce::StringArray args { BREVANE_RENDER_PATH, in.getFullPathName(), "-o", out.getFullPathName(),
+                             "--block", juce::String (blockSize), "--no-latency-compensation" };
+    for (const auto& s : settings)
+        args.addArray ({ "--set", juce::String (s.id) + "=" + juce::String (s.value) });
+
+    juce::ChildProcess child;
+    EXPECT_TRUE (child.start (args));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    return readWav (out);
+}
+
+juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const juce::String& identifier,
+                                       const std::vector<Setting>& settings, bool linearScale)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, identifier);
+    EXPECT_EQ (types.size(), 1) << identifier;
+    if (types.isEmpty())
+        return {};
+
+    EXPECT_EQ (types[0]->name, "Brevane");
+    EXPECT_EQ (types[0]->manufacturerName, "Sablecrest");
+    EXPECT_FALSE (types[0]->isInstrument);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    if (plugin == nullptr)
+        return {};
+
+    // Ours, plus the bypass parameter the wrappers add for hosts.
+    int ours = 0;
+    for (auto* p : plugin->getParameters())
+        for (const auto id : { "knob2", "knob3", "knob4", "knob5", "knob6", "knob7", "knob8", "knob9", "knob10",
+                               "filter power", "drive power", "comp power", "os" })
+            ours += p->getName (100) == nameFor (id) ? 1 : 0;
+    EXPECT_EQ (ours, 13);
+
+    for (const auto& s : settings)
+    {
+        auto* p = findParameter (*plugin, s.id);
+        EXPECT_NE (p, nullptr) << s.id;
+        if (p == nullptr)
+            continue;
+
+        // VST3 carries the parameter's own normalised scale; LV2 ports carry plain values, which
+        // JUCE's LV2 host maps linearly onto 0..1.
+        const auto range = rangeFor (s.id);
+        p->setValueNotifyingHost (linearScale ? (s.value - range.start) / (range.end - range.start) : range.convertTo0to1 (s.value));
+    }
+
+    plugin->setPlayConfigDetails (2, 2, rate, blockSize);
+    plugin->prepareToPlay (rate, blockSize);
+
+    auto audio = testInput();
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, length - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
+        plugin->processBlock (block, midi);
+    }
+    plugin->releaseResources();
+    return audio;
+}
+
+void expectSameAudio (const juce::AudioBuffer<float>& hosted, const juce::AudioBuffer<float>& reference, const char* what)
+{
+    ASSERT_EQ (hosted.getNumChannels(), 2) << what;
+    ASSERT_EQ (reference.getNumChannels(), 2) << what;
+    ASSERT_EQ (hosted.getNumSamples(), reference.getNumSamples()) << what;
+
+    float worst = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hosted.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (hosted.getSample (c, i) - reference.getSample (c, i)));
+    EXPECT_LT (worst, 1.0e-6f) << what;
+
+    // ... and it did compress: the output is not just the input.
+    const auto input = testInput();
+    EXPECT_GT (std::abs (hosted.getRMSLevel (0, 0, length) - input.getRMSLevel (0, 0, length)), 0.01f) << what;
+}
+
+const std::vector<std::vector<Setting>> settingCases {
+    { { "knob6", 18.0f } },
+    { { "knob6", 24.0f }, { "os", 2.0f }, { "comp power", 1.0f }, { "knob7", 25.0f }, { "knob5", 60.0f } },
+    { { "knob6", 20.0f }, { "filter power", 1.0f }, { "knob2", 3.0f }, { "knob3", 120.0f }, { "drive power", 1.0f }, { "knob10", -3.0f } },
+};
+
+TEST (Hosts, Vst3BundleLoadsAndProcessesLikeTheProcessor)
+{
+    juce::VST3PluginFormat format;
+    for (const auto& settings : settingCases)
+        expectSameAudio (renderHosted (format, BREVANE_VST3_BUNDLE, settings, false), renderInProcess (settings), "VST3");
+}
+
+TEST (Hosts, Lv2BundleLoadsAndProcessesLikeTheProcessor)
+{
+    juce::LV2PluginFormat format;
+    const auto found = format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
+    ASSERT_TRUE (found.contains (BREVANE_LV2_URI)) << found.joinIntoString (", ");
+
+    for (const auto& settings : settingCases)
+        expectSameAudio (renderHosted (format, BREVANE_LV2_URI, settings, true), renderInProcess (settings), "LV2");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // JUCE's LV2 host looks in ~/.lv2: a fresh HOME holds just our bundle.
+    char homeTemplate[] = "/tmp/brevane-host-home-XXXXXX";
+    const char* home = mkdtemp (homeTemplate);
+    if (home == nullptr)
+        return 2;
+    setenv ("HOME", home, 1);
+    unsetenv ("LV2_PATH");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const juce::File homeFolder (home);
+        homeFolder.getChildFile (".lv2").createDirectory();
+        juce::File (BREVANE_LV2_BUNDLE).createSymbolicLink (homeFolder.getChildFile (".lv2/Brevane.lv2"), true);
+        tempFolder = homeFolder.getChildFile ("work");
+        tempFolder.createDirectory();
+
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    juce::File (home).deleteRecursively();
+    return result;
+}

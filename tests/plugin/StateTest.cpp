@@ -1,0 +1,158 @@
+#include "ProcessorHarness.h"
+#include "ProcessorPresetManager.h"
+#include "StateBlob.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock stateOf (RoravezozIdodiRidovorud& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+const std::vector<std::pair<const char*, float>> nonDefaults {
+    { "knob2", 3.25f }, { "knob3", 150.0f }, { "knob4", 0.5f }, { "knob5", 55.5f }, { "knob6", 12.345f },
+    { "knob7", 33.3333f }, { "knob8", 12.5f }, { "knob9", -7.5f }, { "knob10", 4.2f },
+    { "filter power", 1.0f }, { "drive power", 1.0f }, { "comp power", 1.0f }, { "os", 3.0f },
+};
+
+TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
+{
+    juce::MemoryBlock blob;
+    {
+        ProcessorHarness a;
+        for (const auto& [id, value] : nonDefaults)
+            a.set (id, value);
+        a.processor.getValueTreeState().state.setProperty ("Current_Selected_Preset", "Drums Bus", nullptr);
+        a.processor.getValueTreeState().state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+        // The parameter tree copies values into the state on its timer; hosts ask after that.
+        a.processor.getValueTreeState().copyState();
+        blob = stateOf (a.processor);
+    }
+
+    ProcessorHarness b;
+    b.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    for (const auto& [id, value] : nonDefaults)
+        EXPECT_NEAR (b.get (id), value, 1.0e-4f) << id;
+
+    const auto& state = b.processor.getValueTreeState().state;
+    EXPECT_EQ (state.getType().toString(), "Brevane");
+    EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "Drums Bus");
+    EXPECT_TRUE ((bool) state.getProperty ("Preset_Has_Been_Modified"));
+}
+
+TEST (State, BlobIsTheBinaryValueTreeWithOneParamChildPerParameter)
+{
+    ProcessorHarness h;
+    const auto blob = stateOf (h.processor);
+    const auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getType().toString(), "Brevane");
+    EXPECT_EQ (tree.getProperty ("Current_Selected_Preset").toString(), "Default");
+    EXPECT_FALSE ((bool) tree.getProperty ("Preset_Has_Been_Modified"));
+    EXPECT_EQ (tree.getNumChildren(), 13);
+    for (const auto& child : tree)
+        EXPECT_EQ (child.getType().toString(), "PARAM");
+    EXPECT_EQ (tree.getChildWithProperty ("id", "knob8").getProperty ("value"), juce::var (100.0));
+
+    // getStateInformation replaces the block's content rather than appending to it.
+    juce::MemoryBlock reused (10000, true);
+    h.processor.getStateInformation (reused);
+    EXPECT_EQ (reused, blob);
+}
+
+// Damaged bytes from a host or a preset file change nothing and crash nothing.
+TEST (State, UnreadableBytesChangeNothing)
+{
+    ProcessorHarness h;
+    h.set ("knob6", 7.0f);
+    h.processor.getValueTreeState().copyState();
+    const auto good = stateOf (h.processor);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back();                                           // zero bytes
+    bad.emplace_back (good.getData(), good.getSize() / 2);       // truncated
+    bad.emplace_back (good.getData(), 3);                        // just the start of the type
+    juce::Random random (99);
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::MemoryBlock noise ((size_t) random.nextInt ({ 1, 400 }));
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        bad.push_back (noise);
+    }
+    // A valid type followed by absurd counts: a billion properties, a billion children.
+    const unsigned char hugeProperties[] = { 'B', 0, 4, 0xff, 0xff, 0xff, 0x3f };
+    bad.emplace_back (hugeProperties, sizeof (hugeProperties));
+    const unsigned char hugeChildren[] = { 'B', 0, 0, 4, 0xff, 0xff, 0xff, 0x3f };
+    bad.emplace_back (hugeChildren, sizeof (hugeChildren));
+    // A binary property claiming 2 GB.
+    const unsigned char hugeBinary[] = { 'B', 0, 1, 1, 'p', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8, 1, 2 };
+    bad.emplace_back (hugeBinary, sizeof (hugeBinary));
+
+    for (const auto& b : bad)
+    {
+        const auto validNoise = StateBlob::isWellFormed (b.getData(), b.getSize());
+        h.processor.setStateInformation (b.getData(), (int) b.getSize());
+        if (! validNoise)
+            EXPECT_EQ (stateOf (h.processor), good);
+        else
+            h.processor.setStateInformation (good.getData(), (int) good.getSize());
+    }
+
+    EXPECT_FLOAT_EQ (h.get ("knob6"), 7.0f);
+}
+
+TEST (State, DeeplyNestedTreeIsRefused)
+{
+    juce::ValueTree root ("Brevane");
+    auto node = root;
+    for (int i = 0; i < 1000; ++i)
+    {
+        juce::ValueTree child ("N");
+        node.appendChild (child, nullptr);
+        node = child;
+    }
+    juce::MemoryOutputStream out;
+    root.writeToStream (out);
+    EXPECT_FALSE (StateBlob::isWellFormed (out.getData(), out.getDataSize()));
+    EXPECT_FALSE (StateBlob::read (out.getData(), (int) out.getDataSize()).isValid());
+}
+
+TEST (State, ForeignRootTypeAndUnknownChildrenLoadWhatIsKnown)
+{
+    // A tree from another product name, or from a later version with more parameters and
+    // properties: the known PARAM children set their parameters.
+    juce::ValueTree tree ("SomethingNewer");
+    tree.setProperty ("Current_Selected_Preset", "Future", nullptr);
+    tree.setProperty ("Window_Theme", "dark", nullptr);
+    tree.appendChild (juce::ValueTree ("PARAM", { { "id", "knob6" }, { "value", 21.5 } }), nullptr);
+    tree.appendChild (juce::ValueTree ("PARAM", { { "id", "knob42" }, { "value", 3.0 } }), nullptr);
+    tree.appendChild (juce::ValueTree ("PARAM", { { "id", "os" }, { "value", 2.0 } }), nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+
+    ProcessorHarness h;
+    h.processor.setStateInformation (out.getData(), (int) out.getDataSize());
+    EXPECT_FLOAT_EQ (h.get ("knob6"), 21.5f);
+    EXPECT_FLOAT_EQ (h.get ("os"), 2.0f);
+    EXPECT_FLOAT_EQ (h.get ("knob2"), 1.5f);   // missing: keeps its value
+    EXPECT_EQ (h.processor.getValueTreeState().state.getProperty ("Current_Selected_Preset").toString(), "Future");
+}
+
+// Blobs written by this version, kept as they were: later versions must keep loading them.
+TEST (State, StoredFixtureStillLoads)
+{
+    const auto fixture = juce::File (BREVANE_TEST_FIXTURES).getChildFile ("state-v1.bin");
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (fixture.loadFileAsData (blob)) << fixture.getFullPathName();
+
+    ProcessorHarness h;
+    h.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    for (const auto& [id, value] : nonDefaults)
+        EXPECT_NEAR (h.get (id), value, 1.0e-4f) << id;
+    EXPECT_EQ (h.processor.getValueTreeState().state.getProperty ("Current_Selected_Preset").toString(), "Fixture");
+}
+} // namespace
