@@ -109,6 +109,7 @@ juce::AudioBuffer<float> renderInProcess (const std::vector<Setting>& settings)
     juce::ChildProcess child;
     EXPECT_TRUE (child.start (args));
     const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000); // the exit code is only known once it has been reaped
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     return readWav (out);
 }

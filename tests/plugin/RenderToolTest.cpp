@@ -24,6 +24,7 @@ Result runRender (const juce::StringArray& args)
     if (! child.start (command))
         return { -1, "could not start" };
     const auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000); // the exit code is only known once it has been reaped
     return { static_cast<int> (child.getExitCode()), text };
 }
 
