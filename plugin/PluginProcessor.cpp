@@ -178,7 +178,7 @@ void RoravezozIdodiRidovorud::processBlock (juce::AudioBuffer<float>& buffer, ju
         buffer.clear (channel, 0, buffer.getNumSamples());
 
     // Before the first preparation nothing of the chain exists: the audio passes unchanged.
-    if (! prepared)
+    if (! prepared || buffer.getNumChannels() == 0)
         return;
 
     const auto numSamples = buffer.getNumSamples();

@@ -105,6 +105,41 @@ TEST (State, UnreadableBytesChangeNothing)
     EXPECT_FLOAT_EQ (h.get ("knob6"), 7.0f);
 }
 
+// Flipped, dropped and inserted bytes in a real blob: whatever is read, nothing crashes and
+// a blob the reader refuses changes nothing.
+TEST (State, MutatedBlobsAreHandledSafely)
+{
+    ProcessorHarness h;
+    h.set ("knob6", 11.0f);
+    h.processor.getValueTreeState().copyState();
+    const auto good = stateOf (h.processor);
+    juce::Random random (7);
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        juce::MemoryBlock mutated (good);
+        const auto edits = random.nextInt ({ 1, 6 });
+        for (int e = 0; e < edits && mutated.getSize() > 1; ++e)
+        {
+            const auto at = (size_t) random.nextInt ((int) mutated.getSize());
+            switch (random.nextInt (3))
+            {
+                case 0: mutated[at] = (char) random.nextInt (256); break;
+                case 1: mutated.removeSection (at, 1); break;
+                default: { const char byte = (char) random.nextInt (256); mutated.insert (&byte, 1, at); break; }
+            }
+        }
+
+        ProcessorHarness fresh;
+        const auto before = stateOf (fresh.processor);
+        fresh.processor.setStateInformation (mutated.getData(), (int) mutated.getSize());
+        if (! StateBlob::isWellFormed (mutated.getData(), mutated.getSize()))
+            ASSERT_EQ (stateOf (fresh.processor), before) << "round " << round;
+        for (const auto* id : { "knob2", "knob6", "knob9", "os" })
+            ASSERT_TRUE (std::isfinite (fresh.get (id))) << id;
+    }
+}
+
 TEST (State, DeeplyNestedTreeIsRefused)
 {
     juce::ValueTree root ("Brevane");
