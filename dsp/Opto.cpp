@@ -135,16 +135,15 @@ struct EnvelopeFollower
 
     T process (T target)
     {
-        // Written as selects, not branches: a target that hovers around the state would
-        // mispredict a branch on nearly every frame.
+        // Selects, not branches: a target hovering around the state would mispredict a branch
+        // on nearly every frame. The state's own dependency chain is kept to sub, mul, add.
         const T current = state;
-        const bool rising = target > current;
-        const bool moves = rising | (target < current); // false when equal or either is NaN: hold
-        const T coeff = rising ? attackCoeff : releaseCoeff;
-        const T moved = current + (target - current) * coeff;
-        // An infinite target (an infinite input sample) would leave the state at infinity, and
-        // the next release at inf - inf: held like a NaN instead.
-        state = (moves & isFinite (moved)) ? moved : current;
+        const T coefficient = target > current ? attackCoeff : releaseCoeff;
+        const T moved = current + (target - current) * coefficient;
+
+        // A target equal to the state leaves it as it is anyway. A NaN target holds it; so does
+        // an infinite one, which would otherwise leave the state at infinity for good.
+        state = isFinite (target) ? moved : current;
         return state;
     }
 
@@ -314,17 +313,18 @@ public:
         right = lowPass.process (1, right);
 
         // A NaN or infinity would stay in the filters' recursion for ever: it leaves once, then
-        // the channel's filters restart from silence.
-        if (! isFinite (left))
+        // the channel's filters restart from silence. One test of the sum covers both channels
+        // on the common path.
+        if (! isFinite (left + right))
         {
-            highPass.clearState (0);
-            lowPass.clearState (0);
-        }
-
-        if (! isFinite (right))
-        {
-            highPass.clearState (1);
-            lowPass.clearState (1);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                if (! isFinite (channel == 0 ? left : right))
+                {
+                    highPass.clearState (channel);
+                    lowPass.clearState (channel);
+                }
+            }
         }
     }
 

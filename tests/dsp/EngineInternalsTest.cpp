@@ -127,6 +127,31 @@ TEST (EnvelopeFollower, RisesWithAttackFallsWithReleaseAndHoldsOnNaN)
     EXPECT_EQ (f.process (held), held);
 }
 
+// The follower picks its step without a branch; it must land exactly where the plain rule
+// (attack while rising, release while falling, hold otherwise) lands.
+TEST (EnvelopeFollower, MatchesThePlainRuleExactly)
+{
+    for (auto times : { std::pair<float, float> { 10.0f, 60.0f }, { 10.0f, 15000.0f }, { 50.0f, 5.0f } })
+    {
+        EnvelopeFollower<float> f { times.first, times.second };
+        f.prepare (rate);
+        float reference = 0.0f;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < 200000; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float target = (i % 5000) < 100 ? 0.0f : static_cast<float> (seed >> 8) / 16777216.0f * 20.0f;
+
+            if (target > reference)
+                reference += (target - reference) * f.attackCoeff;
+            else if (target < reference)
+                reference += (target - reference) * f.releaseCoeff;
+
+            ASSERT_EQ (f.process (target), reference) << "step " << i << " attack " << times.first;
+        }
+    }
+}
+
 //==============================================================================
 // Gain of a filter channel for a sine, measured after the transient.
 template <typename T>
