@@ -420,8 +420,23 @@ void RoravezozIdodiRidovorud::setStateInformation (const void* data, int sizeInB
 {
     // Damaged or foreign bytes give an invalid tree and change nothing.
     auto tree = StateBlob::read (data, sizeInBytes);
-    if (tree.isValid())
-        parameters->state = tree;
+    if (! tree.isValid())
+        return;
+
+    // A value that is no finite number (NaN, infinity, a text like "nan") would reach the audio
+    // thread as NaN: that parameter keeps the value it has.
+    for (auto child : tree)
+    {
+        if (! child.hasProperty ("value") || std::isfinite (static_cast<double> (child.getProperty ("value"))))
+            continue;
+
+        if (auto* parameter = parameters->getParameter (child.getProperty ("id").toString()))
+            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        else
+            child.removeProperty ("value", nullptr);
+    }
+
+    parameters->state = tree;
 }
 
 bool RoravezozIdodiRidovorud::isBusesLayoutSupported (const BusesLayout& layouts) const

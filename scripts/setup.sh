@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    build-essential cmake ninja-build pkg-config clang
+    build-essential cmake ninja-build pkg-config
+    # clang with libFuzzer and the sanitizers, for the state-reader fuzz target
+    clang libclang-rt-14-dev
     # JUCE and the libraries its modules link against on Linux
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev

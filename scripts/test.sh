@@ -9,3 +9,6 @@ build_dir=${BREVANE_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build_dir" --parallel "$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+
+# The state reader under libFuzzer (clang, sanitizers), for a bounded time.
+bash scripts/fuzz.sh

@@ -177,6 +177,34 @@ TEST (State, ForeignRootTypeAndUnknownChildrenLoadWhatIsKnown)
     EXPECT_EQ (h.processor.getValueTreeState().state.getProperty ("Current_Selected_Preset").toString(), "Future");
 }
 
+// NaN, infinity or a text that reads as one, in a damaged or hand-edited state: the parameter
+// keeps its value and the audio stays finite.
+TEST (State, NonFiniteParameterValuesKeepTheCurrentValue)
+{
+    const juce::var badValues[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                    -std::numeric_limits<double>::infinity(), juce::var ("nan"), juce::var ("inf") };
+    for (const auto& bad : badValues)
+    {
+        ProcessorHarness h;
+        h.set ("knob7", 40.0f);
+        juce::ValueTree tree ("Brevane");
+        tree.appendChild (juce::ValueTree ("PARAM", { { "id", "knob7" }, { "value", bad } }), nullptr);
+        tree.appendChild (juce::ValueTree ("PARAM", { { "id", "knob6" }, { "value", 6.0 } }), nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+
+        h.processor.setStateInformation (out.getData(), (int) out.getDataSize());
+        EXPECT_FLOAT_EQ (h.get ("knob7"), 40.0f) << bad.toString();
+        EXPECT_FLOAT_EQ (h.get ("knob6"), 6.0f);
+
+        h.prepare (48000.0, 256);
+        auto audio = makeSignal (2, 2048, [] (int, int i) { return sine (300.0, 48000.0, i, 0.5f); });
+        h.processInBlocks (audio, 256);
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_TRUE (std::isfinite (audio.getSample (0, i)));
+    }
+}
+
 // Blobs written by this version, kept as they were: later versions must keep loading them.
 TEST (State, StoredFixtureStillLoads)
 {
