@@ -262,7 +262,9 @@ void RoravezozIdodiRidovorud::processPiece (juce::AudioBuffer<float>& buffer)
 
     publishRms (buffer, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
 
-    juce::dsp::AudioBlock<float> keyBlock (sideChainBuffer);
+    // Only channel 0 of the copy becomes the key; the filter and the key's oversampler keep
+    // separate state per channel, so leaving the other channel out changes nothing but the cost.
+    auto keyBlock = juce::dsp::AudioBlock<float> (sideChainBuffer).getSingleChannelBlock (0);
     sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
 
     // The switches hold for the whole block.
