@@ -32,7 +32,16 @@ T onePoleCoefficient (T timeMs, T logResidual, T sampleRate)
     if (timeMs == static_cast<T> (0))
         return static_cast<T> (1);
 
-    return static_cast<T> (1) - std::exp (logResidual / (timeMs * msToSeconds<T> * sampleRate));
+    const T coefficient = static_cast<T> (1) - std::exp (logResidual / (timeMs * msToSeconds<T> * sampleRate));
+
+    // At megahertz rates (an oversampled 352.8 kHz) the single-precision exponential of a 15 s
+    // stage rounds to 1 and the stage would never move again: such a coefficient is taken in
+    // double precision instead.
+    if (coefficient > static_cast<T> (0))
+        return coefficient;
+
+    return static_cast<T> (1.0 - std::exp (static_cast<double> (logResidual)
+                                           / (static_cast<double> (timeMs) * static_cast<double> (msToSeconds<T>) * static_cast<double> (sampleRate))));
 }
 
 // Denormal results flush to zero and denormal inputs read as zero, for the calling thread.
@@ -185,47 +194,85 @@ struct Biquad
     {
         sampleRate = newSampleRate;
 
-        for (auto& s : sections)
-            s.x1 = s.x2 = s.y1 = s.y2 = static_cast<T> (0);
+        for (int channel = 0; channel < 2; ++channel)
+            clearState (channel);
 
         design();
     }
 
     void design()
     {
-        // A corner at or above Nyquist (15 kHz at rates below 30 kHz) gives an unstable
-        // section; it is held just below instead.
-        const T nyquistLimit = static_cast<T> (maxCornerShare * sampleRate);
-        const T corner = frequency < nyquistLimit ? frequency : nyquistLimit;
-        const T w0 = corner * twoPi<T> / static_cast<T> (sampleRate);
-        const T c = std::cos (w0);
-        const T s = std::sin (w0);
-
-        // q is read as the reciprocal of a bandwidth in octaves; no w0 / sin w0 correction.
-        const T qe = static_cast<T> (1) / (static_cast<T> (2) * std::sinh (halfLn2<T> / q));
-        const T alpha = s / (static_cast<T> (2) * qe);
-
-        const T one = static_cast<T> (1);
-        const T b0 = type == lowPassType ? (one - c) / static_cast<T> (2) : (one + c) / static_cast<T> (2);
-        const T b1 = type == lowPassType ? one - c : -(one + c);
-        const T b2 = b0;
-        const T a0 = one + alpha;
-        const T a1 = static_cast<T> (-2) * c;
-        const T a2 = one - alpha;
+        const auto single = designIn<T>();
 
         for (auto& sec : sections)
         {
-            sec.a0 = a0;
-            sec.a1 = a1 / a0;
-            sec.a2 = a2 / a0;
-            sec.b0 = b0 / a0;
-            sec.b1 = b1 / a0;
-            sec.b2 = b2 / a0;
+            sec.a0 = single.a0;
+            sec.a1 = single.a1;
+            sec.a2 = single.a2;
+            sec.b0 = single.b0;
+            sec.b1 = single.b1;
+            sec.b2 = single.b2;
         }
+
+        // At megahertz rates (a high base rate oversampled) the 30 Hz poles sit so close to
+        // z = 1 that single-precision coefficients misplace them, even outside the unit circle.
+        // When rounding has eaten half the distance that keeps the poles complex, the section
+        // filters in double precision instead.
+        highPrecision = false;
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const auto exact = designIn<double>();
+            const double exactMargin = 4.0 * exact.a2 - exact.a1 * exact.a1;
+            const double singleMargin = 4.0 * static_cast<double> (single.a2)
+                                        - static_cast<double> (single.a1) * static_cast<double> (single.a1);
+            highPrecision = exactMargin > 0.0 && singleMargin < 0.5 * exactMargin;
+
+            for (auto& p : precise)
+                p = { exact.a1, exact.a2, exact.b0, exact.b1, exact.b2, p.x1, p.x2, p.y1, p.y2 };
+        }
+    }
+
+    template <typename U>
+    struct Design
+    {
+        U a0, a1, a2, b0, b1, b2; // a1..b2 divided by a0
+    };
+
+    // The cookbook design, computed in the precision U.
+    template <typename U>
+    Design<U> designIn() const
+    {
+        // A corner at or above Nyquist (15 kHz at rates below 30 kHz) gives an unstable
+        // section; it is held just below instead.
+        const U rate = static_cast<U> (sampleRate);
+        const U nyquistLimit = static_cast<U> (maxCornerShare * sampleRate);
+        const U f = static_cast<U> (frequency);
+        const U corner = f < nyquistLimit ? f : nyquistLimit;
+        const U w0 = corner * twoPi<U> / rate;
+        const U c = std::cos (w0);
+        const U s = std::sin (w0);
+
+        // q is read as the reciprocal of a bandwidth in octaves; no w0 / sin w0 correction.
+        const U one = static_cast<U> (1);
+        const U two = static_cast<U> (2);
+        const U qe = one / (two * std::sinh (halfLn2<U> / static_cast<U> (q)));
+        const U alpha = s / (two * qe);
+
+        const U b0 = type == lowPassType ? (one - c) / two : (one + c) / two;
+        const U b1 = type == lowPassType ? one - c : -(one + c);
+        const U b2 = b0;
+        const U a0 = one + alpha;
+        const U a1 = static_cast<U> (-2) * c;
+        const U a2 = one - alpha;
+
+        return { a0, a1 / a0, a2 / a0, b0 / a0, b1 / a0, b2 / a0 };
     }
 
     T process (int channel, T x)
     {
+        if (highPrecision)
+            return processPrecise (channel, x);
+
         auto& s = sections[channel];
         const T y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
         s.y2 = s.y1;
@@ -239,6 +286,8 @@ struct Biquad
     {
         auto& s = sections[channel];
         s.x1 = s.x2 = s.y1 = s.y2 = static_cast<T> (0);
+        auto& p = precise[channel];
+        p.x1 = p.x2 = p.y1 = p.y2 = 0.0;
     }
 
     Section sections[2] {};
@@ -246,6 +295,29 @@ struct Biquad
     T frequency;
     T q;
     std::int32_t type;
+
+private:
+    // The same section in double precision, for designs single precision cannot hold.
+    struct PreciseSection
+    {
+        double a1, a2, b0, b1, b2;
+        double x1, x2, y1, y2;
+    };
+
+    T processPrecise (int channel, T input)
+    {
+        auto& s = precise[channel];
+        const auto x = static_cast<double> (input);
+        const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+        s.y2 = s.y1;
+        s.y1 = y;
+        s.x2 = s.x1;
+        s.x1 = x;
+        return static_cast<T> (y);
+    }
+
+    PreciseSection precise[2] {};
+    bool highPrecision = false;
 };
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "EditorPreferences.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int saveDelayMs = 3000;
@@ -51,7 +53,11 @@ juce::PropertiesFile* EditorPreferences::getSettings()
 double EditorPreferences::getSizeRatio()
 {
     if (auto* settings = getSettings())
-        return settings->getDoubleValue (sizeRatioKey, defaultRatio);
+    {
+        // A hand-edited file may hold anything: no number, or one no window could have.
+        const auto ratio = settings->getDoubleValue (sizeRatioKey, defaultRatio);
+        return std::isfinite (ratio) && ratio > 0.0 && ratio <= maxStoredRatio ? ratio : defaultRatio;
+    }
 
     return defaultRatio;
 }

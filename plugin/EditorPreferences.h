@@ -12,6 +12,7 @@ public:
     static constexpr int designWidth = 300;
     static constexpr int designHeight = 630;
     static constexpr double defaultRatio = 1.0;
+    static constexpr double maxStoredRatio = 10.0; // beyond any screen; larger values are ignored
     static constexpr const char* sizeRatioKey = "sizeRatio";
 
     // "Brevane.settings", XML, saved 3 s after the last change; on Linux the common file is
@@ -24,7 +25,8 @@ public:
 
     EditorPreferences();
 
-    // The stored ratio, or 1.0 when there is none or no settings file can be had.
+    // The stored ratio, or 1.0 when there is none, it is no sensible number, or no settings
+    // file can be had.
     double getSizeRatio();
 
     // Stores the ratio for an editor this many pixels wide.

@@ -4,17 +4,13 @@
 #include "StateBlob.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
 constexpr float lowCutBypassHz = 21.0f; // at and below this the main signal is not filtered
 constexpr float lowCutQ = 1.0f;
 constexpr double gainRampSeconds = 0.02;
-
-bool isOn (const std::atomic<float>* switchValue)
-{
-    return switchValue->load() != 0.0f;
-}
 
 // A NaN or infinity from upstream would stay in every recursive filter of the chain for ever;
 // it enters as silence instead.
@@ -33,12 +29,6 @@ int factorOf (int oversamplingIndex)
     return 1 << oversamplingIndex;
 }
 
-std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const char* id)
-{
-    auto* value = state.getRawParameterValue (id);
-    jassert (value != nullptr);
-    return value;
-}
 } // namespace
 
 RoravezozIdodiRidovorud::RoravezozIdodiRidovorud()
@@ -53,18 +43,18 @@ RoravezozIdodiRidovorud::RoravezozIdodiRidovorud()
     presetManager = std::make_unique<ProcessorPresetManager> (*this, *parameters, ProcessorPresetManager::getDefaultPresetFolder());
 
     auto& p = *parameters;
-    inputGainDb = rawValue (p, Parameters::ID::inputGain);
-    outputGainDb = rawValue (p, Parameters::ID::outputGain);
-    thresholdKnob = rawValue (p, Parameters::ID::threshold);
-    wetDryPercent = rawValue (p, Parameters::ID::wetDry);
-    oversamplingIndex = rawValue (p, Parameters::ID::oversampling);
-    autoGainOn = rawValue (p, Parameters::ID::autoGainOn);
-    limiterOn = rawValue (p, Parameters::ID::limiterOn);
-    sideChainOn = rawValue (p, Parameters::ID::sideChainOn);
-    sideChainGain = rawValue (p, Parameters::ID::sideChainGain);
-    lowCutHz = rawValue (p, Parameters::ID::lowCutFreq);
-    sideChainHz = rawValue (p, Parameters::ID::sideChainFreq);
-    sideChainResonance = rawValue (p, Parameters::ID::sideChainQ);
+    inputGainDb.attach (p, Parameters::ID::inputGain);
+    outputGainDb.attach (p, Parameters::ID::outputGain);
+    thresholdKnob.attach (p, Parameters::ID::threshold);
+    wetDryPercent.attach (p, Parameters::ID::wetDry);
+    oversamplingIndex.attach (p, Parameters::ID::oversampling);
+    autoGainOn.attach (p, Parameters::ID::autoGainOn);
+    limiterOn.attach (p, Parameters::ID::limiterOn);
+    sideChainOn.attach (p, Parameters::ID::sideChainOn);
+    sideChainGain.attach (p, Parameters::ID::sideChainGain);
+    lowCutHz.attach (p, Parameters::ID::lowCutFreq);
+    sideChainHz.attach (p, Parameters::ID::sideChainFreq);
+    sideChainResonance.attach (p, Parameters::ID::sideChainQ);
 }
 
 RoravezozIdodiRidovorud::~RoravezozIdodiRidovorud() = default;
@@ -85,7 +75,8 @@ void RoravezozIdodiRidovorud::prepareToPlay (double sampleRate, int samplesPerBl
     // oversamplers' buffers non-empty, and longer blocks are cut to this length.
     maxPieceLength = juce::jmax (1, samplesPerBlock);
 
-    currentOversamplingIndex = static_cast<int> (oversamplingIndex->load());
+    preparedSampleRate = sampleRate;
+    currentOversamplingIndex = static_cast<int> (oversamplingIndex.read());
 
     const auto makeGroup = [&] (OversamplerGroup& group)
     {
@@ -110,7 +101,7 @@ void RoravezozIdodiRidovorud::prepareToPlay (double sampleRate, int samplesPerBl
 
     const auto index = currentOversamplingIndex;
     currentOversamplingIndex = -1;
-    applyOversamplingIndex (index);
+    applyOversamplingIndex (index, sampleRate);
     currentOversamplingIndex = index;
 
     lowCutLeft.reset();
@@ -123,8 +114,10 @@ void RoravezozIdodiRidovorud::prepareToPlay (double sampleRate, int samplesPerBl
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maxPieceLength), static_cast<juce::uint32> (numChannels) };
     sideChainFilter.prepare (spec);
 
+    // Each gain restarts from 0, so the first block after every preparation fades in.
     for (auto* gain : { &inputGainStage, &outputGainStage, &dryGainStage, &wetGainStage })
     {
+        gain->setGainLinear (0.0f);
         gain->prepare (spec);
         gain->setRampDurationSeconds (gainRampSeconds);
     }
@@ -148,7 +141,7 @@ void RoravezozIdodiRidovorud::prepareToPlay (double sampleRate, int samplesPerBl
 
 // Reports the latency of the chosen factor and runs the compressor at the matching rate.
 // Also called from the audio thread when the choice changes: neither step allocates.
-void RoravezozIdodiRidovorud::applyOversamplingIndex (int index)
+void RoravezozIdodiRidovorud::applyOversamplingIndex (int index, double baseSampleRate)
 {
     if (index < 0 || index > Parameters::maxOversamplingIndex)
         return;
@@ -157,7 +150,7 @@ void RoravezozIdodiRidovorud::applyOversamplingIndex (int index)
                                     : static_cast<int> (mainOversamplers[static_cast<size_t> (index - 1)]->getLatencyInSamples());
     setLatencySamples (latency);
 
-    compressorSampleRate = static_cast<float> (getSampleRate() * factorOf (index));
+    compressorSampleRate = static_cast<float> (baseSampleRate * factorOf (index));
     compressor.init (compressorSampleRate);
     currentOversamplingIndex = index;
 }
@@ -206,32 +199,32 @@ void RoravezozIdodiRidovorud::processPiece (juce::AudioBuffer<float>& buffer)
 
     replaceNonFiniteSamples (buffer);
 
-    const auto index = juce::jlimit (0, Parameters::maxOversamplingIndex, static_cast<int> (oversamplingIndex->load()));
+    const auto index = juce::jlimit (0, Parameters::maxOversamplingIndex, static_cast<int> (oversamplingIndex.read()));
     if (index != currentOversamplingIndex)
-        applyOversamplingIndex (index);
+        applyOversamplingIndex (index, preparedSampleRate);
 
-    const auto keyGain = sideChainGain->load();
-    const auto lowCutFrequency = lowCutHz->load();
-    const auto dryShare = wetDryPercent->load() / 100.0f;
-    const auto inputDb = inputGainDb->load();
-    const auto outputDb = outputGainDb->load();
-    const auto thresholdDb = -thresholdKnob->load() - inputDb;
-    const auto keyOn = isOn (sideChainOn);
-    const auto limiter = isOn (limiterOn);
+    const auto keyGain = sideChainGain.read();
+    const auto lowCutFrequency = lowCutHz.read();
+    const auto dryShare = wetDryPercent.read() / 100.0f;
+    const auto inputDb = inputGainDb.read();
+    const auto outputDb = outputGainDb.read();
+    const auto thresholdDb = -thresholdKnob.read() - inputDb;
+    const auto keyOn = sideChainOn.isOn();
+    const auto limiter = limiterOn.isOn();
 
     dryGainStage.setGainLinear (dryShare);
     wetGainStage.setGainLinear (1.0f - dryShare);
     inputGainStage.setGainDecibels (inputDb);
     // Auto make-up gives back a sixth of the threshold's depth.
-    outputGainStage.setGainDecibels (isOn (autoGainOn) ? outputDb + (-thresholdDb) / 6.0f : outputDb);
+    outputGainStage.setGainDecibels (autoGainOn.isOn() ? outputDb + (-thresholdDb) / 6.0f : outputDb);
 
     // Written into the filters' existing coefficient objects: nothing is allocated.
-    const auto lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (static_cast<float> (getSampleRate()), lowCutFrequency, lowCutQ);
+    const auto lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (static_cast<float> (preparedSampleRate), lowCutFrequency, lowCutQ);
     *lowCutLeft.coefficients = lowCut;
     *lowCutRight.coefficients = lowCut;
 
-    sideChainFilter.setCutoffFrequencyHz (sideChainHz->load());
-    sideChainFilter.setResonance (sideChainResonance->load());
+    sideChainFilter.setCutoffFrequencyHz (sideChainHz.read());
+    sideChainFilter.setResonance (sideChainResonance.read());
 
     if (numSamples > 0 && lowCutFrequency > lowCutBypassHz)
     {
@@ -425,11 +418,12 @@ void RoravezozIdodiRidovorud::setStateInformation (const void* data, int sizeInB
     if (! tree.isValid())
         return;
 
-    // A value that is no finite number (NaN, infinity, a text like "nan") would reach the audio
-    // thread as NaN: that parameter keeps the value it has.
+    // A value that is no finite float (NaN, infinity, 1e300, a text like "nan") would reach the
+    // audio thread as NaN or infinity: that parameter keeps the value it has.
     for (auto child : tree)
     {
-        if (! child.hasProperty ("value") || std::isfinite (static_cast<double> (child.getProperty ("value"))))
+        const auto value = static_cast<double> (child.getProperty ("value"));
+        if (! child.hasProperty ("value") || (std::isfinite (value) && std::abs (value) <= std::numeric_limits<float>::max()))
             continue;
 
         if (auto* parameter = parameters->getParameter (child.getProperty ("id").toString()))

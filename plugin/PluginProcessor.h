@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedParameter.h"
 #include "Opto.h"
 #include "Parameters.h"
 #include "PeakFollower.h"
@@ -79,7 +80,7 @@ public:
 
 private:
     void processPiece (juce::AudioBuffer<float>& buffer);
-    void applyOversamplingIndex (int index);
+    void applyOversamplingIndex (int index, double baseSampleRate);
     void compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float sideChainGain, bool sideChainOn);
     void publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
                      Level& leftLevel, Level& rightLevel);
@@ -105,23 +106,14 @@ private:
 
     juce::dsp::Gain<float> inputGainStage, outputGainStage, dryGainStage, wetGainStage;
 
-    std::atomic<float>* inputGainDb = nullptr;
-    std::atomic<float>* outputGainDb = nullptr;
-    std::atomic<float>* thresholdKnob = nullptr;
-    std::atomic<float>* wetDryPercent = nullptr;
-    std::atomic<float>* oversamplingIndex = nullptr;
-    std::atomic<float>* autoGainOn = nullptr;
-    std::atomic<float>* limiterOn = nullptr;
-    std::atomic<float>* sideChainOn = nullptr;
-    std::atomic<float>* sideChainGain = nullptr;
-    std::atomic<float>* lowCutHz = nullptr;
-    std::atomic<float>* sideChainHz = nullptr;
-    std::atomic<float>* sideChainResonance = nullptr;
+    CachedParameter inputGainDb, outputGainDb, thresholdKnob, wetDryPercent, oversamplingIndex, autoGainOn,
+        limiterOn, sideChainOn, sideChainGain, lowCutHz, sideChainHz, sideChainResonance;
 
     // Set by prepareToPlay: the chain's objects exist and the largest block they can take.
     bool prepared = false;
     int maxPieceLength = 0;
     float compressorSampleRate = 44100.0f;
+    double preparedSampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoravezozIdodiRidovorud)
 };

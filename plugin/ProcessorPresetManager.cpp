@@ -65,9 +65,15 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
     if (blob.isEmpty())
         return;
 
+    if (file.isDirectory())
+        return; // nothing can be written there
+
     // The new content goes to a temporary file beside the old one, which is replaced only once
-    // the write has succeeded: a full disk or a read-only folder never loses a preset.
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    // the write has succeeded: a full disk or a read-only folder never loses a preset. Its
+    // name does not end in the preset extension, so an interrupted save never shows up as a
+    // preset.
+    juce::TemporaryFile temp (file, file.getSiblingFile ("." + file.getFileName() + ".saving")
+                                        .getNonexistentSibling (false));
     {
         juce::FileOutputStream out (temp.getFile(), writeBufferBytes);
         if (! out.openedOk() || ! out.write (blob.getData(), blob.getSize()))
@@ -96,9 +102,7 @@ bool ProcessorPresetManager::loadPresetFile (const juce::File& file)
         if (in.readIntoMemoryBlock (data) == 0)
             break;
 
-    if (data.isEmpty())
-        return false;
-
+    // An empty block (an empty file, a folder named like a preset) holds no tree: nothing loads.
     processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     return true;
 }

@@ -26,8 +26,9 @@ public:
     // state names the file as the current, unmodified preset; listenerToExclude is not told.
     void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file);
 
-    // Hands the file's exact bytes to the processor's setStateInformation. Returns false when
-    // the file could not be opened or held nothing; a blob that is no state changes nothing.
+    // Hands the file's exact bytes to the processor's setStateInformation; a blob that is no
+    // state changes nothing. Returns whether the file could be opened (the state tree may then
+    // have been replaced, and whoever holds values bound to it must re-bind them).
     bool loadPresetFile (const juce::File& file);
 
     // The first of "New Preset.zez", "New Preset(2).zez", ... that does not exist yet.

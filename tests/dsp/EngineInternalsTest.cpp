@@ -239,6 +239,28 @@ TEST (Biquad, StaysStableAtLowSampleRates)
     }
 }
 
+// 352.8 kHz oversampled 8x runs the engine at 2.8 MHz: the 15 s stage must still release and
+// the 30 Hz high-pass must still block DC, though single precision cannot design them there.
+TEST (Engine, StaysUsableAtMegahertzRates)
+{
+    constexpr float megaRate = 352800.0f * 8.0f;
+    CompressorStereo<float> e;
+    e.prepare (megaRate);
+    const double exactRelease = 1.0 - std::exp (-1.0023935 / (15000.0 * 0.001 * megaRate));
+    EXPECT_NEAR (e.slowStage.releaseCoeff, exactRelease, exactRelease * 1.0e-3);
+    EXPECT_GT (e.fastStage.releaseCoeff, 0.0f);
+
+    e.highPass.prepare (megaRate);
+    e.lowPass.prepare (megaRate);
+    float y = 1.0f;
+    for (int i = 0; i < static_cast<int> (megaRate); ++i) // one second of DC
+        y = e.highPass.process (0, 0.8f);
+    EXPECT_LT (std::abs (y), 1.0e-3f);
+
+    EXPECT_NEAR (sineGainDb (e.highPass, 1, 1000.0, megaRate), 0.0, 0.01);
+    EXPECT_NEAR (sineGainDb (e.lowPass, 1, 1000.0, megaRate), 0.0, 0.01);
+}
+
 TEST (Biquad, CookbookCoefficientsAt44100)
 {
     // Worked by hand: w0 = 2 pi 15000 / 44100, alpha = sin w0 * sinh(ln2 / 2 / 0.5) = 0.75 sin w0.
@@ -291,7 +313,7 @@ TEST (Engine, StaticCurveTargets)
         { -20.0f, 4.0f, -20.0f, 0.0f },   // exactly at the threshold
         { -20.0f, 4.0f, -30.0f, 0.0f },
         { -20.0f, 100.0f, -10.0f, 9.9f }, // limiter: 10 dB over
-        { 0.0f, 4.0f, -120.0f, 0.0f },    // below the floor: -96 dB
+        { -100.0f, 4.0f, -120.0f, 3.0f }, // below the floor, read as -96 dB
     };
 
     for (const auto& c : cases)

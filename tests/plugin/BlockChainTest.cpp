@@ -26,6 +26,44 @@ TEST (BlockChain, FirstBlockFadesInOverTheGainRamps)
     EXPECT_NEAR (signal.getSample (0, 2 * rampSamples - 1), 0.25f, 0.01f);
 }
 
+TEST (BlockChain, EveryPreparationFadesInAgain)
+{
+    ProcessorHarness h;
+    h.set ("knob7", 100.0f);
+    h.prepare (rate, block);
+    auto first = makeSignal (2, 4 * rampSamples, [] (int, int) { return 0.25f; });
+    h.process (first);
+    ASSERT_NEAR (first.getSample (0, 4 * rampSamples - 1), 0.25f, 1.0e-6f);
+
+    h.prepare (96000.0, block);
+    auto again = makeSignal (2, block, [] (int, int) { return 0.25f; });
+    h.process (again);
+    EXPECT_LT (std::abs (again.getSample (0, 0)), 1.0e-3f);
+}
+
+// Host automation that sends NaN must not stop the compressor for good.
+TEST (BlockChain, NonFiniteAutomationKeepsTheLastValue)
+{
+    ProcessorHarness h;
+    h.set ("knob6", 20.0f);
+    h.prepare (rate, block);
+    auto signal = testSignal (2, 9600);
+    h.processInBlocks (signal, block);
+    const auto compressing = h.processor.getGainReductionDb();
+    ASSERT_LT (compressing, -3.0f);
+
+    for (const auto* id : { "knob6", "knob9", "knob7", "knob10", "os", "knob3" })
+        h.processor.getValueTreeState().getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    auto more = testSignal (2, 9600);
+    h.processInBlocks (more, block);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 9600; ++i)
+            ASSERT_TRUE (std::isfinite (more.getSample (c, i))) << i;
+    EXPECT_NEAR (h.processor.getGainReductionDb(), compressing, 3.0f);
+    EXPECT_EQ (h.processor.getCurrentOversamplingIndex(), 0);
+}
+
 // Fully dry: the low-cut input times the output gain, no compression at all.
 TEST (BlockChain, FullyDryIsTheLowCutInputTimesTheOutputGain)
 {

@@ -91,4 +91,15 @@ TEST_F (PreferencesTest, StoredRatioSurvivesIntoTheNextEditor)
     EditorPreferences third;
     EXPECT_EQ (third.getSizeRatio(), 1.5);
 }
+TEST_F (PreferencesTest, HandEditedNonsenseMeansTheDesignSize)
+{
+    for (const auto* stored : { "nan", "inf", "-2", "1e12", "wide" })
+    {
+        folder.getChildFile ("Brevane.settings")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"sizeRatio\" val=\""
+                              + juce::String (stored) + "\"/>\n</PROPERTIES>\n");
+        EditorPreferences prefs;
+        EXPECT_EQ (prefs.getSizeRatio(), 1.0) << stored;
+    }
+}
 } // namespace

@@ -147,11 +147,18 @@ TEST_F (PresetManagerTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false).size(), 2);
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0); // no temporary left
 
-    // A path inside a file can never be written: nothing appears, nothing breaks.
+    // A path inside a file, or a folder of the preset's name, can never be written: nothing
+    // appears, nothing breaks.
     const auto blocker = presetFolder().getChildFile ("NotAFolder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     manager.savePresetInternal (nullptr, blocker.getChildFile ("Inside.zez"));
     EXPECT_EQ (blocker.loadFileAsString(), "x");
+
+    const auto folderNamedLikeAPreset = presetFolder().getChildFile ("Folder.zez");
+    folderNamedLikeAPreset.createDirectory();
+    manager.savePresetInternal (nullptr, folderNamedLikeAPreset);
+    EXPECT_TRUE (folderNamedLikeAPreset.isDirectory());
+    EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 }
 
 TEST_F (PresetManagerTest, LoadingPassesTheFileBytesAndKeepsTheSavedName)
@@ -193,9 +200,9 @@ TEST_F (PresetManagerTest, UnreadablePresetFilesLoadNothing)
     folder.createDirectory();
 
     EXPECT_FALSE (manager.loadPresetFile (presetFolder().getChildFile ("Missing.zez")));
-    EXPECT_FALSE (manager.loadPresetFile (empty));
-    manager.loadPresetFile (garbage);
-    EXPECT_FALSE (manager.loadPresetFile (folder));
+    EXPECT_TRUE (manager.loadPresetFile (empty)); // opened, but holds nothing
+    EXPECT_TRUE (manager.loadPresetFile (garbage));
+    manager.loadPresetFile (folder);
     EXPECT_FLOAT_EQ (h.get ("knob6"), 5.0f);
     EXPECT_EQ (currentPreset (h.processor), "Default");
 }
