@@ -28,7 +28,6 @@ int factorOf (int oversamplingIndex)
 {
     return 1 << oversamplingIndex;
 }
-
 } // namespace
 
 RoravezozIdodiRidovorud::RoravezozIdodiRidovorud()
