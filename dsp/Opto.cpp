@@ -243,7 +243,7 @@ struct Biquad
     Design<U> designIn() const
     {
         // A corner at or above Nyquist (15 kHz at rates below 30 kHz) gives an unstable
-        // section; it is held just below instead.
+        // section: the corner is held at 0.45 of the rate instead.
         const U rate = static_cast<U> (sampleRate);
         const U nyquistLimit = static_cast<U> (maxCornerShare * sampleRate);
         const U f = static_cast<U> (frequency);

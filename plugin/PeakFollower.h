@@ -29,9 +29,6 @@ public:
         return state;
     }
 
-    float getSampleRate() const { return sampleRate; }
-    float getState() const { return state; }
-
 private:
     float sampleRate = 44100.0f;
     float state = 0.0f;

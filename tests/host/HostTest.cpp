@@ -1,5 +1,6 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a host would,
 // and checks that they process audio exactly like the in-process processor (brevane-render).
+#include "../TemporaryHome.h"
 #include "Parameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace
 {
@@ -213,26 +213,17 @@ TEST (Hosts, Lv2BundleLoadsAndProcessesLikeTheProcessor)
 int main (int argc, char** argv)
 {
     // JUCE's LV2 host looks in ~/.lv2: a fresh HOME holds just our bundle.
-    char homeTemplate[] = "/tmp/brevane-host-home-XXXXXX";
-    const char* home = mkdtemp (homeTemplate);
-    if (home == nullptr)
+    const TemporaryHome home ("brevane-host-home");
+    if (! home.isValid())
         return 2;
-    setenv ("HOME", home, 1);
-    unsetenv ("LV2_PATH");
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        const juce::File homeFolder (home);
-        homeFolder.getChildFile (".lv2").createDirectory();
-        juce::File (BREVANE_LV2_BUNDLE).createSymbolicLink (homeFolder.getChildFile (".lv2/Brevane.lv2"), true);
-        tempFolder = homeFolder.getChildFile ("work");
-        tempFolder.createDirectory();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const juce::File homeFolder (home.getPath());
+    homeFolder.getChildFile (".lv2").createDirectory();
+    juce::File (BREVANE_LV2_BUNDLE).createSymbolicLink (homeFolder.getChildFile (".lv2/Brevane.lv2"), true);
+    tempFolder = homeFolder.getChildFile ("work");
+    tempFolder.createDirectory();
 
-        ::testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-
-    juce::File (home).deleteRecursively();
-    return result;
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
 }
