@@ -1,6 +1,6 @@
 // Nanoseconds per stereo frame (at the host's rate) of the plug-in's whole block chain, at
 // 48 kHz with 256-sample blocks, for each oversampling factor with the side-chain off and on.
-#include "PluginProcessor.h"
+#include "BrevaneProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -13,7 +13,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int blocks = 188; // about one second
 
-void setParameter (RoravezozIdodiRidovorud& p, const char* id, float value)
+void setParameter (BrevaneProcessor& p, const char* id, float value)
 {
     auto* parameter = p.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -25,7 +25,7 @@ void processBlock (benchmark::State& state)
     const auto sideChain = state.range (1) != 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    RoravezozIdodiRidovorud processor;
+    BrevaneProcessor processor;
     setParameter (processor, "os", static_cast<float> (oversampling));
     setParameter (processor, "filter power", sideChain ? 1.0f : 0.0f);
     setParameter (processor, "knob6", 18.0f);

@@ -71,10 +71,10 @@ TEST (Meters, NeedleMapping)
                            { -6.0f, 0.3959f }, { -10.0f, 0.2159f }, { -12.0f, 0.1612f }, { -20.0f, 0.0520f },
                            { -30.0f, 0.0141f }, { -40.0f, 0.0044f }, { -60.0f, 0.0007f } };
     for (const auto& c : cases)
-        EXPECT_NEAR (RoravezozIdodiRidovorud::gainReductionToNeedle (c.gainReductionDb), c.needle, 6.0e-5f) << c.gainReductionDb;
+        EXPECT_NEAR (BrevaneProcessor::gainReductionToNeedle (c.gainReductionDb), c.needle, 6.0e-5f) << c.gainReductionDb;
 
-    EXPECT_GE (RoravezozIdodiRidovorud::gainReductionToNeedle (-200.0f), 0.0f);
-    EXPECT_LE (RoravezozIdodiRidovorud::gainReductionToNeedle (0.0f), 1.0f);
+    EXPECT_GE (BrevaneProcessor::gainReductionToNeedle (-200.0f), 0.0f);
+    EXPECT_LE (BrevaneProcessor::gainReductionToNeedle (0.0f), 1.0f);
 }
 
 TEST (Meters, NeedleFollowsTheCompressor)
@@ -90,7 +90,7 @@ TEST (Meters, NeedleFollowsTheCompressor)
     auto loud = makeSignal (2, 48000, [] (int, int i) { return sine (200.0, 48000.0, i, 0.9f); });
     h.processInBlocks (loud, 480);
     EXPECT_NEAR (h.processor.gainReductionNeedle.load(),
-                 RoravezozIdodiRidovorud::gainReductionToNeedle (h.processor.getGainReductionDb()), 1.0e-6f);
+                 BrevaneProcessor::gainReductionToNeedle (h.processor.getGainReductionDb()), 1.0e-6f);
     EXPECT_LT (h.processor.gainReductionNeedle.load(), 0.3f);
 }
 

@@ -13,7 +13,7 @@ juce::File presetFolder()
     return ProcessorPresetManager::getDefaultPresetFolder();
 }
 
-juce::MemoryBlock stateOf (RoravezozIdodiRidovorud& p)
+juce::MemoryBlock stateOf (BrevaneProcessor& p)
 {
     juce::MemoryBlock blob;
     p.getStateInformation (blob);
@@ -27,12 +27,12 @@ juce::MemoryBlock contentOf (const juce::File& f)
     return m;
 }
 
-juce::String currentPreset (RoravezozIdodiRidovorud& p)
+juce::String currentPreset (BrevaneProcessor& p)
 {
     return p.getValueTreeState().state.getProperty ("Current_Selected_Preset").toString();
 }
 
-bool modified (RoravezozIdodiRidovorud& p)
+bool modified (BrevaneProcessor& p)
 {
     return p.getValueTreeState().state.getProperty ("Preset_Has_Been_Modified");
 }

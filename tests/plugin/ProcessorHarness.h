@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "BrevaneProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 // A processor driven the way a host drives it: layout, rate, blocks.
 struct ProcessorHarness
 {
-    RoravezozIdodiRidovorud processor;
+    BrevaneProcessor processor;
     juce::MidiBuffer midi;
 
     void set (const char* id, float value)

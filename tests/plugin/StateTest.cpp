@@ -6,7 +6,7 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (RoravezozIdodiRidovorud& p)
+juce::MemoryBlock stateOf (BrevaneProcessor& p)
 {
     juce::MemoryBlock blob;
     p.getStateInformation (blob);

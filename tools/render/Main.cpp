@@ -39,7 +39,7 @@ juce::String decibels (float gain)
     return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
 }
 
-std::optional<juce::String> loadState (RoravezozIdodiRidovorud& processor, const juce::File& file)
+std::optional<juce::String> loadState (BrevaneProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock data;
     if (! file.existsAsFile())
@@ -148,7 +148,7 @@ int run (const juce::StringArray& args)
     if (! demo && output == options.input)
         return fail ("the output would overwrite the input: " + output.getFullPathName());
 
-    RoravezozIdodiRidovorud processor;
+    BrevaneProcessor processor;
 
     if (options.state != juce::File())
         if (auto error = loadState (processor, options.state))

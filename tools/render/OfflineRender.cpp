@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-std::optional<juce::String> setParameterFromText (RoravezozIdodiRidovorud& processor, const juce::String& id, const juce::String& text)
+std::optional<juce::String> setParameterFromText (BrevaneProcessor& processor, const juce::String& id, const juce::String& text)
 {
     auto* parameter = processor.getValueTreeState().getParameter (id);
     if (parameter == nullptr)
@@ -37,7 +37,7 @@ std::optional<juce::String> setParameterFromText (RoravezozIdodiRidovorud& proce
     return {};
 }
 
-RenderSummary renderOffline (RoravezozIdodiRidovorud& processor, juce::AudioBuffer<float>& audio, double sampleRate,
+RenderSummary renderOffline (BrevaneProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
                              int blockSize, bool compensateLatency, const std::function<void (double)>& progress)
 {
     const auto channels = audio.getNumChannels();

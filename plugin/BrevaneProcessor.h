@@ -17,7 +17,7 @@ class ProcessorPresetManager;
 
 // The plug-in's audio processor: parameters, the signal chain around the opto compressor, and
 // the levels it publishes for the editor's meters.
-class RoravezozIdodiRidovorud : public juce::AudioProcessor
+class BrevaneProcessor : public juce::AudioProcessor
 {
 public:
     // A metered channel, linear amplitude (1.0 is full scale). Written by the audio thread,
@@ -28,8 +28,8 @@ public:
         std::atomic<float> rms { 0.0f };
     };
 
-    RoravezozIdodiRidovorud();
-    ~RoravezozIdodiRidovorud() override;
+    BrevaneProcessor();
+    ~BrevaneProcessor() override;
 
     const juce::String getName() const override;
 
@@ -115,5 +115,5 @@ private:
     float compressorSampleRate = 44100.0f;
     double preparedSampleRate = 44100.0;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoravezozIdodiRidovorud)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneProcessor)
 };

@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "BrevaneProcessor.h"
 
 #include "ProcessorPresetManager.h"
 #include "StateBlob.h"
@@ -30,7 +30,7 @@ int factorOf (int oversamplingIndex)
 }
 } // namespace
 
-RoravezozIdodiRidovorud::RoravezozIdodiRidovorud()
+BrevaneProcessor::BrevaneProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -56,17 +56,17 @@ RoravezozIdodiRidovorud::RoravezozIdodiRidovorud()
     sideChainResonance.attach (p, Parameters::ID::sideChainQ);
 }
 
-RoravezozIdodiRidovorud::~RoravezozIdodiRidovorud() = default;
+BrevaneProcessor::~BrevaneProcessor() = default;
 
-juce::AudioProcessorValueTreeState::ParameterLayout RoravezozIdodiRidovorud::generateLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout BrevaneProcessor::generateLayout()
 {
     return Parameters::createLayout (oversamplingChoices);
 }
 
-const juce::String RoravezozIdodiRidovorud::getName() const { return "Brevane"; }
+const juce::String BrevaneProcessor::getName() const { return "Brevane"; }
 
 //==============================================================================
-void RoravezozIdodiRidovorud::prepareToPlay (double sampleRate, int samplesPerBlock)
+void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto numChannels = getTotalNumOutputChannels();
 
@@ -140,7 +140,7 @@ void RoravezozIdodiRidovorud::prepareToPlay (double sampleRate, int samplesPerBl
 
 // Reports the latency of the chosen factor and runs the compressor at the matching rate.
 // Also called from the audio thread when the choice changes: neither step allocates.
-void RoravezozIdodiRidovorud::applyOversamplingIndex (int index, double baseSampleRate)
+void BrevaneProcessor::applyOversamplingIndex (int index, double baseSampleRate)
 {
     if (index < 0 || index > Parameters::maxOversamplingIndex)
         return;
@@ -154,7 +154,7 @@ void RoravezozIdodiRidovorud::applyOversamplingIndex (int index, double baseSamp
     currentOversamplingIndex = index;
 }
 
-void RoravezozIdodiRidovorud::releaseResources()
+void BrevaneProcessor::releaseResources()
 {
     lowCutLeft.reset();
     lowCutRight.reset();
@@ -162,7 +162,7 @@ void RoravezozIdodiRidovorud::releaseResources()
 }
 
 //==============================================================================
-void RoravezozIdodiRidovorud::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void BrevaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -190,7 +190,7 @@ void RoravezozIdodiRidovorud::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 }
 
-void RoravezozIdodiRidovorud::processPiece (juce::AudioBuffer<float>& buffer)
+void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
@@ -315,7 +315,7 @@ void RoravezozIdodiRidovorud::processPiece (juce::AudioBuffer<float>& buffer)
 
 // Feeds every frame to the compressor, stepping the input peak followers on the way. The
 // peaks are published once at the end: readers poll far slower than one block.
-void RoravezozIdodiRidovorud::compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float keyGain, bool keyOn)
+void BrevaneProcessor::compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float keyGain, bool keyOn)
 {
     const auto n = static_cast<int> (main.getNumSamples());
     if (n == 0)
@@ -352,7 +352,7 @@ void RoravezozIdodiRidovorud::compressFrames (juce::dsp::AudioBlock<float> main,
     levelInRight.peak.store (peakRight);
 }
 
-void RoravezozIdodiRidovorud::publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
+void BrevaneProcessor::publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
                                           Level& leftLevel, Level& rightLevel)
 {
     const auto n = buffer.getNumSamples();
@@ -369,7 +369,7 @@ void RoravezozIdodiRidovorud::publishRms (const juce::AudioBuffer<float>& buffer
     rightLevel.rms.store (right.getLevel());
 }
 
-float RoravezozIdodiRidovorud::gainReductionToNeedle (float gainReductionDb)
+float BrevaneProcessor::gainReductionToNeedle (float gainReductionDb)
 {
     // A fifth-order fit of the meter's ballistics-free scale: linear gain to needle travel.
     const double g = std::pow (10.0, static_cast<double> (gainReductionDb) / 20.0);
@@ -379,38 +379,38 @@ float RoravezozIdodiRidovorud::gainReductionToNeedle (float gainReductionDb)
     return v < 0.0f ? 0.0f : juce::jmin (v, 1.0f);
 }
 
-void RoravezozIdodiRidovorud::publishNeedle()
+void BrevaneProcessor::publishNeedle()
 {
     gainReductionNeedle.store (gainReductionToNeedle (compressor.getGainReduction()));
 }
 
 //==============================================================================
-double RoravezozIdodiRidovorud::getTailLengthSeconds() const { return 0.0; }
-bool RoravezozIdodiRidovorud::acceptsMidi() const { return false; }
-bool RoravezozIdodiRidovorud::producesMidi() const { return false; }
-bool RoravezozIdodiRidovorud::isMidiEffect() const { return false; }
+double BrevaneProcessor::getTailLengthSeconds() const { return 0.0; }
+bool BrevaneProcessor::acceptsMidi() const { return false; }
+bool BrevaneProcessor::producesMidi() const { return false; }
+bool BrevaneProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* RoravezozIdodiRidovorud::createEditor()
+juce::AudioProcessorEditor* BrevaneProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool RoravezozIdodiRidovorud::hasEditor() const { return true; }
+bool BrevaneProcessor::hasEditor() const { return true; }
 
-int RoravezozIdodiRidovorud::getNumPrograms() { return 1; }
-int RoravezozIdodiRidovorud::getCurrentProgram() { return 0; }
-void RoravezozIdodiRidovorud::setCurrentProgram (int) {}
-const juce::String RoravezozIdodiRidovorud::getProgramName (int) { return {}; }
-void RoravezozIdodiRidovorud::changeProgramName (int, const juce::String&) {}
+int BrevaneProcessor::getNumPrograms() { return 1; }
+int BrevaneProcessor::getCurrentProgram() { return 0; }
+void BrevaneProcessor::setCurrentProgram (int) {}
+const juce::String BrevaneProcessor::getProgramName (int) { return {}; }
+void BrevaneProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-void RoravezozIdodiRidovorud::getStateInformation (juce::MemoryBlock& destData)
+void BrevaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::MemoryOutputStream stream (destData, false);
     parameters->state.writeToStream (stream);
 }
 
-void RoravezozIdodiRidovorud::setStateInformation (const void* data, int sizeInBytes)
+void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Damaged or foreign bytes give an invalid tree and change nothing.
     auto tree = StateBlob::read (data, sizeInBytes);
@@ -434,7 +434,7 @@ void RoravezozIdodiRidovorud::setStateInformation (const void* data, int sizeInB
     parameters->state = tree;
 }
 
-bool RoravezozIdodiRidovorud::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool BrevaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& out = layouts.getMainOutputChannelSet();
     if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
@@ -446,5 +446,5 @@ bool RoravezozIdodiRidovorud::isBusesLayoutSupported (const BusesLayout& layouts
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new RoravezozIdodiRidovorud();
+    return new BrevaneProcessor();
 }
