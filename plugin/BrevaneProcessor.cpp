@@ -400,14 +400,17 @@ bool BrevaneProcessor::hasEditor() const { return true; }
 int BrevaneProcessor::getNumPrograms() { return 1; }
 int BrevaneProcessor::getCurrentProgram() { return 0; }
 void BrevaneProcessor::setCurrentProgram (int) {}
-const juce::String BrevaneProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by name; an unnamed one shows as an empty entry.
+const juce::String BrevaneProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void BrevaneProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
 void BrevaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // copyState first writes every parameter's current value into the tree: the tree itself
+    // learns of changes only on a timer, and a host may save right after a change.
     juce::MemoryOutputStream stream (destData, false);
-    parameters->state.writeToStream (stream);
+    parameters->copyState().writeToStream (stream);
 }
 
 void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -32,7 +32,7 @@ struct FloatSpec
     const char* name;
     float start, end, interval, skew;
     float defaultValue;
-    const char* label;
+    const char* label; // the unit hosts show beside the value
 };
 
 struct BoolSpec
@@ -53,24 +53,24 @@ struct ChoiceSpec
 
 // Creation order: the nine knobs, the three switches, then the oversampling choice.
 inline constexpr std::array<FloatSpec, 9> floats { {
-    { ID::sideChainGain, "Sidechain Gain", 0.0f, 4.0f, 0.01f, 1.0f, 1.5f, "Knob2" },
-    { ID::sideChainFreq, "Sidechain Freq", 20.0f, 200.0f, 1.0f, 0.5f, 60.0f, "Knob3" },
-    { ID::sideChainQ, "Sidechain Q", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, "Knob4" },
-    { ID::lowCutFreq, "Locut Freq", 20.0f, 100.0f, 0.1f, 0.3f, 20.0f, "Knob5" },
-    { ID::threshold, "Threshold", 0.0f, 30.0f, 0.001f, 1.0f, 0.0f, "Knob6" },
-    { ID::wetDry, "wet/dry", 0.0f, 100.0f, 0.0001f, 1.0f, 0.0f, "Knob7" },
-    { ID::knob8, "Knob8", 0.0f, 100.0f, 0.0001f, 1.0f, 100.0f, "Knob8" },
-    { ID::inputGain, "Input Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "Knob9" },
-    { ID::outputGain, "Output Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "Knob10" },
+    { ID::sideChainGain, "Sidechain Gain", 0.0f, 4.0f, 0.01f, 1.0f, 1.5f, "" },
+    { ID::sideChainFreq, "Sidechain Freq", 20.0f, 200.0f, 1.0f, 0.5f, 60.0f, "Hz" },
+    { ID::sideChainQ, "Sidechain Q", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, "" },
+    { ID::lowCutFreq, "Locut Freq", 20.0f, 100.0f, 0.1f, 0.3f, 20.0f, "Hz" },
+    { ID::threshold, "Threshold", 0.0f, 30.0f, 0.001f, 1.0f, 0.0f, "dB" },
+    { ID::wetDry, "wet/dry", 0.0f, 100.0f, 0.0001f, 1.0f, 0.0f, "%" },
+    { ID::knob8, "Knob8", 0.0f, 100.0f, 0.0001f, 1.0f, 100.0f, "%" },
+    { ID::inputGain, "Input Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "dB" },
+    { ID::outputGain, "Output Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "dB" },
 } };
 
 inline constexpr std::array<BoolSpec, 3> bools { {
-    { ID::sideChainOn, "Sidechain  on/off", false, "Filter Power" },
-    { ID::autoGainOn, "AutoGain on/off", false, "Drive Power" },
-    { ID::limiterOn, "CompLimit Switch", false, "Comp Power" },
+    { ID::sideChainOn, "Sidechain  on/off", false, "" },
+    { ID::autoGainOn, "AutoGain on/off", false, "" },
+    { ID::limiterOn, "CompLimit Switch", false, "" },
 } };
 
-inline constexpr ChoiceSpec oversamplingChoice { ID::oversampling, "OverSampling", 0, "Oversampling Factor" };
+inline constexpr ChoiceSpec oversamplingChoice { ID::oversampling, "OverSampling", 0, "" };
 
 // Oversampling index 0..3 stands for the factor 2^index.
 inline constexpr int maxOversamplingIndex = 3;

@@ -56,6 +56,10 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
             return; // cancelled: nothing changes
     }
 
+    // Pending parameter values reach the tree now, so that the change notifications they send
+    // (which mark the preset modified) come before the flag is cleared, not after it.
+    valueTreeState.copyState();
+
     auto& state = valueTreeState.state;
     state.setPropertyExcludingListener (listenerToExclude, currentPresetId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, modifiedFlagId, false, nullptr);

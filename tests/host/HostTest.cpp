@@ -114,8 +114,7 @@ juce::AudioBuffer<float> renderInProcess (const std::vector<Setting>& settings)
     return readWav (out);
 }
 
-juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const juce::String& identifier,
-                                       const std::vector<Setting>& settings, bool linearScale)
+std::unique_ptr<juce::AudioPluginInstance> createHosted (juce::AudioPluginFormat& format, const juce::String& identifier)
 {
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, identifier);
@@ -130,6 +129,21 @@ juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const ju
     juce::String error;
     auto plugin = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
     EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+// VST3 carries the parameter's own normalised scale; LV2 ports carry plain values, which JUCE's
+// LV2 host maps linearly onto 0..1.
+float hostValueFor (const Setting& s, bool linearScale)
+{
+    const auto range = rangeFor (s.id);
+    return linearScale ? (s.value - range.start) / (range.end - range.start) : range.convertTo0to1 (s.value);
+}
+
+juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const juce::String& identifier,
+                                       const std::vector<Setting>& settings, bool linearScale)
+{
+    auto plugin = createHosted (format, identifier);
     if (plugin == nullptr)
         return {};
 
@@ -148,10 +162,7 @@ juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const ju
         if (p == nullptr)
             continue;
 
-        // VST3 carries the parameter's own normalised scale; LV2 ports carry plain values, which
-        // JUCE's LV2 host maps linearly onto 0..1.
-        const auto range = rangeFor (s.id);
-        p->setValueNotifyingHost (linearScale ? (s.value - range.start) / (range.end - range.start) : range.convertTo0to1 (s.value));
+        p->setValueNotifyingHost (hostValueFor (s, linearScale));
     }
 
     plugin->setPlayConfigDetails (2, 2, rate, blockSize);
@@ -191,6 +202,72 @@ const std::vector<std::vector<Setting>> settingCases {
     { { "knob6", 24.0f }, { "os", 2.0f }, { "comp power", 1.0f }, { "knob7", 25.0f }, { "knob5", 60.0f } },
     { { "knob6", 20.0f }, { "filter power", 1.0f }, { "knob2", 3.0f }, { "knob3", 120.0f }, { "drive power", 1.0f }, { "knob10", -3.0f } },
 };
+
+// Every parameter away from its default, set as a host sets it.
+const std::vector<Setting> everyParameterMoved {
+    { "knob2", 3.2f }, { "knob3", 150.0f }, { "knob4", 0.5f }, { "knob5", 55.5f }, { "knob6", 12.5f },
+    { "knob7", 33.0f }, { "knob8", 12.5f }, { "knob9", -7.5f }, { "knob10", 4.2f },
+    { "filter power", 1.0f }, { "drive power", 1.0f }, { "comp power", 1.0f }, { "os", 2.0f },
+};
+
+// LV2 delivers parameter changes to the plug-in, and its values back to the host, only inside
+// run(): an LV2 host runs a block before it saves and after it restores.
+void runOneBlock (juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails (2, 2, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+    plugin.releaseResources();
+}
+
+// A host that saves right after a change (a project save, an undo snapshot) stores the new
+// values: saved with no message loop in between, restored into a fresh instance.
+void expectStateSavedAtOnceRestores (juce::AudioPluginFormat& format, const juce::String& identifier, bool linearScale,
+                                     bool runsBlocksAroundState)
+{
+    juce::MemoryBlock blob;
+    {
+        auto plugin = createHosted (format, identifier);
+        ASSERT_NE (plugin, nullptr);
+        for (const auto& s : everyParameterMoved)
+        {
+            auto* p = findParameter (*plugin, s.id);
+            ASSERT_NE (p, nullptr) << s.id;
+            p->setValueNotifyingHost (hostValueFor (s, linearScale));
+        }
+        if (runsBlocksAroundState)
+            runOneBlock (*plugin);
+        plugin->getStateInformation (blob);
+    }
+
+    auto restored = createHosted (format, identifier);
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (blob.getData(), (int) blob.getSize());
+    if (runsBlocksAroundState)
+        runOneBlock (*restored);
+    for (const auto& s : everyParameterMoved)
+    {
+        auto* p = findParameter (*restored, s.id);
+        ASSERT_NE (p, nullptr) << s.id;
+        EXPECT_NEAR (p->getValue(), hostValueFor (s, linearScale), 1.0e-4f) << s.id;
+    }
+}
+
+TEST (Hosts, Vst3StateSavedRightAfterAChangeHoldsIt)
+{
+    juce::VST3PluginFormat format;
+    expectStateSavedAtOnceRestores (format, BREVANE_VST3_BUNDLE, false, false);
+}
+
+TEST (Hosts, Lv2StateRoundTripHoldsEveryParameter)
+{
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
+    expectStateSavedAtOnceRestores (format, BREVANE_LV2_URI, true, true);
+}
 
 TEST (Hosts, Vst3BundleLoadsAndProcessesLikeTheProcessor)
 {

@@ -26,7 +26,7 @@ TEST (Lifecycle, FixedAnswersToTheHost)
     p.setCurrentProgram (3);
     p.changeProgramName (0, "Renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getProgramName (5), "");
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");

@@ -8,21 +8,21 @@ struct ExpectedFloat
 {
     const char* id;
     const char* name;
-    const char* label;
+    const char* label; // the unit hosts show beside the value
     float start, end, interval, skew, defaultValue;
 };
 
 // Worked out by hand from the product's parameter list, not read back from the code's table.
 const ExpectedFloat expectedFloats[] = {
-    { "knob2", "Sidechain Gain", "Knob2", 0.0f, 4.0f, 0.01f, 1.0f, 1.5f },
-    { "knob3", "Sidechain Freq", "Knob3", 20.0f, 200.0f, 1.0f, 0.5f, 60.0f },
-    { "knob4", "Sidechain Q", "Knob4", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f },
-    { "knob5", "Locut Freq", "Knob5", 20.0f, 100.0f, 0.1f, 0.3f, 20.0f },
-    { "knob6", "Threshold", "Knob6", 0.0f, 30.0f, 0.001f, 1.0f, 0.0f },
-    { "knob7", "wet/dry", "Knob7", 0.0f, 100.0f, 0.0001f, 1.0f, 0.0f },
-    { "knob8", "Knob8", "Knob8", 0.0f, 100.0f, 0.0001f, 1.0f, 100.0f },
-    { "knob9", "Input Gain", "Knob9", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f },
-    { "knob10", "Output Gain", "Knob10", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f },
+    { "knob2", "Sidechain Gain", "", 0.0f, 4.0f, 0.01f, 1.0f, 1.5f },
+    { "knob3", "Sidechain Freq", "Hz", 20.0f, 200.0f, 1.0f, 0.5f, 60.0f },
+    { "knob4", "Sidechain Q", "", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f },
+    { "knob5", "Locut Freq", "Hz", 20.0f, 100.0f, 0.1f, 0.3f, 20.0f },
+    { "knob6", "Threshold", "dB", 0.0f, 30.0f, 0.001f, 1.0f, 0.0f },
+    { "knob7", "wet/dry", "%", 0.0f, 100.0f, 0.0001f, 1.0f, 0.0f },
+    { "knob8", "Knob8", "%", 0.0f, 100.0f, 0.0001f, 1.0f, 100.0f },
+    { "knob9", "Input Gain", "dB", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f },
+    { "knob10", "Output Gain", "dB", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f },
 };
 
 TEST (Parameters, ThirteenInHostOrderWithTheirMetadataAndDefaults)
@@ -52,9 +52,9 @@ TEST (Parameters, ThirteenInHostOrderWithTheirMetadataAndDefaults)
 
     struct ExpectedBool { const char* id; const char* name; const char* label; };
     const ExpectedBool bools[] = {
-        { "filter power", "Sidechain  on/off", "Filter Power" },
-        { "drive power", "AutoGain on/off", "Drive Power" },
-        { "comp power", "CompLimit Switch", "Comp Power" },
+        { "filter power", "Sidechain  on/off", "" },
+        { "drive power", "AutoGain on/off", "" },
+        { "comp power", "CompLimit Switch", "" },
     };
     for (size_t i = 0; i < std::size (bools); ++i)
     {
@@ -70,7 +70,7 @@ TEST (Parameters, ThirteenInHostOrderWithTheirMetadataAndDefaults)
     ASSERT_NE (os, nullptr);
     EXPECT_EQ (os->getParameterID(), "os");
     EXPECT_EQ (os->getName (100), "OverSampling");
-    EXPECT_EQ (os->getLabel(), "Oversampling Factor");
+    EXPECT_EQ (os->getLabel(), "");
     EXPECT_EQ (os->choices, juce::StringArray ({ "1x", "2x", "4x", "8x" }));
     EXPECT_EQ (os->getIndex(), 0);
     EXPECT_EQ (h.processor.getValueTreeState().getParameter ("knob1"), nullptr);

@@ -169,7 +169,6 @@ TEST_F (PresetManagerTest, LoadingPassesTheFileBytesAndKeepsTheSavedName)
         ProcessorHarness a;
         a.set ("knob6", 14.0f);
         a.set ("os", 2.0f);
-        a.processor.getValueTreeState().copyState();
         const auto file = presetFolder().getChildFile ("Punchy.zez");
         a.processor.getPresetManager().savePresetInternal (nullptr, file);
         saved = contentOf (file);

@@ -28,8 +28,6 @@ TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
             a.set (id, value);
         a.processor.getValueTreeState().state.setProperty ("Current_Selected_Preset", "Drums Bus", nullptr);
         a.processor.getValueTreeState().state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
-        // The parameter tree copies values into the state on its timer; hosts ask after that.
-        a.processor.getValueTreeState().copyState();
         blob = stateOf (a.processor);
     }
 
@@ -42,6 +40,23 @@ TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
     EXPECT_EQ (state.getType().toString(), "Brevane");
     EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "Drums Bus");
     EXPECT_TRUE ((bool) state.getProperty ("Preset_Has_Been_Modified"));
+}
+
+// A host may save right after a change, before the parameter tree's timer has run.
+TEST (State, SavedAtOnceAfterAChangeHoldsTheNewValues)
+{
+    ProcessorHarness a;
+    for (const auto& [id, value] : nonDefaults)
+        a.set (id, value);
+    const auto blob = stateOf (a.processor);
+
+    const auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+    EXPECT_NEAR ((float) tree.getChildWithProperty ("id", "knob2").getProperty ("value"), 3.25f, 1.0e-6f);
+
+    ProcessorHarness b;
+    b.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    for (const auto& [id, value] : nonDefaults)
+        EXPECT_NEAR (b.get (id), value, 1.0e-4f) << id;
 }
 
 TEST (State, BlobIsTheBinaryValueTreeWithOneParamChildPerParameter)
@@ -69,7 +84,6 @@ TEST (State, UnreadableBytesChangeNothing)
 {
     ProcessorHarness h;
     h.set ("knob6", 7.0f);
-    h.processor.getValueTreeState().copyState();
     const auto good = stateOf (h.processor);
 
     std::vector<juce::MemoryBlock> bad;
@@ -111,7 +125,6 @@ TEST (State, MutatedBlobsAreHandledSafely)
 {
     ProcessorHarness h;
     h.set ("knob6", 11.0f);
-    h.processor.getValueTreeState().copyState();
     const auto good = stateOf (h.processor);
     juce::Random random (7);
 
