@@ -1,5 +1,7 @@
 #include "BrevaneProcessor.h"
 
+#include "BrevaneEditor.h"
+
 #include "ProcessorPresetManager.h"
 #include "StateBlob.h"
 
@@ -392,7 +394,7 @@ bool BrevaneProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* BrevaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrevaneEditor (*this);
 }
 
 bool BrevaneProcessor::hasEditor() const { return true; }

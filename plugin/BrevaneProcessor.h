@@ -63,7 +63,9 @@ public:
     // the reduction grows.
     static float gainReductionToNeedle (float gainReductionDb);
 
-    std::atomic<float> gainReductionNeedle { 0.0f };
+    // At rest (no gain reduction) until the first block says otherwise: a window opened before
+    // audio runs must not show the needle at full reduction.
+    std::atomic<float> gainReductionNeedle { gainReductionToNeedle (0.0f) };
     Level levelInLeft, levelInRight, levelOutLeft, levelOutRight;
 
     // The compressor's latest gain reduction in dB. Read it between blocks on the thread that
@@ -76,6 +78,7 @@ public:
     const RMSLevelDetector& getInputRmsDetector (int channel) const { return channel == 0 ? rmsInLeft : rmsInRight; }
 
     juce::AudioProcessorValueTreeState& getValueTreeState() { return *parameters; }
+    const juce::StringArray& getOversamplingChoices() const { return oversamplingChoices; }
     ProcessorPresetManager& getPresetManager() { return *presetManager; }
 
 private:

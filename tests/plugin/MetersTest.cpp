@@ -80,6 +80,8 @@ TEST (Meters, NeedleMapping)
 TEST (Meters, NeedleFollowsTheCompressor)
 {
     ProcessorHarness h;
+    // Before any audio the needle rests where no gain reduction puts it.
+    EXPECT_NEAR (h.processor.gainReductionNeedle.load(), 0.9994f, 1.0e-4f);
     h.prepare (48000.0, 480);
     juce::AudioBuffer<float> silence (2, 480);
     silence.clear();

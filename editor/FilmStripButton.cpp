@@ -1,0 +1,18 @@
+#include "FilmStripButton.h"
+
+FilmStripButton::FilmStripButton (const juce::String& name) : juce::Button (name) {}
+
+bool FilmStripButton::hitTest (int x, int y)
+{
+    return x >= 0 && y >= 0 && x < getWidth() / 2 && y < getHeight();
+}
+
+void FilmStripButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
+{
+    if (buttonStrip.isNull())
+        return;
+
+    const auto half = buttonStrip.getWidth() / 2;
+    g.drawImage (buttonStrip, 0, 0, getWidth() / 2, getHeight(), shouldDrawButtonAsDown ? half : 0, 0, half,
+                 buttonStrip.getHeight(), false);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "BrevaneProcessor.h"
+#include "FilmStripComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// One stereo LED meter: for each channel a column with the peak frame at half opacity under the
+// RMS frame, and a clip light above it that shows while either value is above full scale.
+class MeterComponent : public juce::Component, public juce::Timer
+{
+public:
+    static constexpr std::size_t ledFrames = 141;
+
+    MeterComponent (BrevaneProcessor::Level& left, BrevaneProcessor::Level& right);
+    ~MeterComponent() override;
+
+    void resized() override;
+    void timerCallback() override;
+
+    bool isClipLightOn (int channel) const { return (channel == 0 ? clipLeft : clipRight).isVisible(); }
+    const FilmStripComponent& getPeakStrip (int channel) const { return channel == 0 ? peakStripLeft : peakStripRight; }
+    const FilmStripComponent& getRmsStrip (int channel) const { return channel == 0 ? rmsStripLeft : rmsStripRight; }
+
+private:
+    BrevaneProcessor::Level& left;
+    BrevaneProcessor::Level& right;
+    juce::ImageComponent clipLeft, clipRight;
+    FilmStripComponent peakStripLeft, peakStripRight, rmsStripLeft, rmsStripRight;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
+};
