@@ -1,0 +1,99 @@
+// The Standalone application: JUCE's plug-in window and audio set-up, and a clean quit on
+// SIGTERM (as sent by a session manager, a service manager or `kill`), which saves the plug-in's
+// state and settings just like closing the window does.
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace
+{
+std::atomic<bool> terminationRequested { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void requestTermination (int)
+{
+    terminationRequested.store (true);
+}
+
+constexpr int signalPollIntervalMs = 100;
+} // namespace
+
+class BrevaneStandaloneApp : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    BrevaneStandaloneApp()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+#endif
+        appProperties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(), false);
+        mainWindow->setVisible (true);
+
+        std::signal (SIGTERM, requestTermination);
+        startTimer (signalPollIntervalMs);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        // An open dialog closes first; the quit is asked again once it has gone.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+            return;
+        }
+
+        quit();
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (terminationRequested.exchange (false))
+            systemRequestedQuit();
+    }
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+};
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new BrevaneStandaloneApp();
+}
