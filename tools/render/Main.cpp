@@ -51,7 +51,10 @@ void warn (const juce::String& message)
 
 juce::String decibels (float gain)
 {
-    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
+    if (gain <= 0.0f)
+        return "-inf dBFS";
+    const auto db = juce::Decibels::gainToDecibels (gain);
+    return (db > 0.0f ? "+" : "") + juce::String (db, 2) + " dBFS";
 }
 
 juce::String samplesAndSeconds (juce::int64 frames, double sampleRate)
@@ -68,7 +71,7 @@ struct Source
 
     int channels() const { return reader != nullptr ? reader->getNumChannels() : demo.getNumChannels(); }
     double sampleRate() const { return reader != nullptr ? reader->getSampleRate() : demoSampleRate; }
-    juce::int64 expectedFrames() const { return reader != nullptr ? reader->getDeclaredFrames() : demo.getNumSamples(); }
+    juce::int64 expectedFrames() const { return reader != nullptr ? reader->getExpectedFrames() : demo.getNumSamples(); }
 
     int read (juce::AudioBuffer<float>& block, int n)
     {

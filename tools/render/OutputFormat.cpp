@@ -39,10 +39,12 @@ juce::String OutputFormat::writableExtensions()
 std::optional<juce::String> OutputFormat::choose (const juce::String& fileName, std::optional<int> bits, int channels,
                                                   juce::int64 frames, OutputFormat& result)
 {
-    const auto extension = fileName.fromLastOccurrenceOf (".", false, false).toLowerCase();
+    // A name without an extension, such as /dev/null, gets WAV.
+    const auto extension = fileName.containsChar ('.') ? fileName.fromLastOccurrenceOf (".", false, false).toLowerCase()
+                                                       : juce::String ("wav");
     const Container* container = nullptr;
     for (const auto& c : containers)
-        if (fileName.containsChar ('.') && extension == c.extension)
+        if (extension == c.extension)
             container = &c;
 
     if (container == nullptr)

@@ -15,7 +15,7 @@ struct OutputFormat
     // The extensions it writes, for messages and --help.
     static juce::String writableExtensions();
 
-    // Chooses the format for fileName's extension. bits is 16, 24 or 32 (float), or nothing for
+    // Chooses the format for fileName's extension (WAV when it has none). bits is 16, 24 or 32 (float), or nothing for
     // the container's usual choice. frames is the expected length (-1: unknown): a WAV that
     // could pass 4 GB is written as RF64. Returns an error message.
     static std::optional<juce::String> choose (const juce::String& fileName, std::optional<int> bits, int channels,

@@ -76,11 +76,13 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open (const juce::File& file, 
     }
     ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
 
+    const auto start = describeStart (descriptor);
     SF_INFO info {};
     auto* sound = sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE);
     if (sound == nullptr)
     {
-        error = "cannot read " + path + ": " + withoutFinalFullStop (sf_strerror (nullptr)) + " (" + describeStart (descriptor) + ")";
+        const auto reason = withoutFinalFullStop (sf_strerror (nullptr));
+        error = "cannot read " + path + ": " + reason.substring (0, 1).toLowerCase() + reason.substring (1) + " (" + start + ")";
         ::close (descriptor);
         return {};
     }
@@ -104,7 +106,7 @@ SoundFileReader::~SoundFileReader()
 // chunk still holds what the header promised, which is what the user should be told about.
 juce::int64 SoundFileReader::findDeclaredFrames() const
 {
-    const juce::int64 reported = info.frames == SF_COUNT_MAX ? -1 : static_cast<juce::int64> (info.frames);
+    const auto reported = getExpectedFrames();
     const auto frameBytes = bytesPerSample (info.format) * info.channels;
 
     const char* chunkId = nullptr;

@@ -26,6 +26,9 @@ public:
 
     // The frames the header promises; -1 when the format does not say.
     juce::int64 getDeclaredFrames() const { return declaredFrames; }
+    // The frames libsndfile expects to read, a promise cut to the file's size where the
+    // container allows; -1 when unknown.
+    juce::int64 getExpectedFrames() const { return info.frames == SF_COUNT_MAX ? -1 : static_cast<juce::int64> (info.frames); }
     juce::int64 getFramesRead() const { return framesRead; }
 
     // Reads up to numFrames (at most the buffer's size) into the buffer from its start. Returns
