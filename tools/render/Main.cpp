@@ -114,7 +114,7 @@ std::function<void (juce::int64)> makeProgressBar (juce::int64 expectedFrames, d
         constexpr int width = 40;
         const auto filled = percent * width / 100;
         std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#') << std::string (static_cast<size_t> (width - filled), ' ')
-                  << "] " << percent << "%" << (percent == 100 ? "\n" : "") << std::flush;
+                  << "] " << percent << "%" << std::flush;
     };
 }
 
@@ -199,8 +199,11 @@ int run (const juce::StringArray& args)
     streams.progress = makeProgressBar (source.expectedFrames(), source.sampleRate());
 
     RenderSummary summary;
-    if (auto renderError = renderOffline (processor, source.channels(), source.sampleRate(), options.blockSize,
-                                          options.compensateLatency, streams, summary))
+    const auto renderError = renderOffline (processor, source.channels(), source.sampleRate(), options.blockSize,
+                                            options.compensateLatency, streams, summary);
+    if (streams.progress)
+        std::cerr << std::endl; // ends the bar's line
+    if (renderError)
         return fail ("writing " + output.getFullPathName() + " failed: " + *renderError);
     if (interrupted != 0)
         return fail ("interrupted; " + output.getFullPathName() + " was not written");
