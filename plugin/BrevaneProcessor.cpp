@@ -32,7 +32,7 @@ int factorOf (int oversamplingIndex)
 }
 } // namespace
 
-BrevaneProcessor::BrevaneProcessor()
+BrevaneProcessor::BrevaneProcessor (PresetFolder presets)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -41,7 +41,8 @@ BrevaneProcessor::BrevaneProcessor()
       lowCutRight (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 20.0f, lowCutQ))
 {
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Brevane", generateLayout());
-    presetManager = std::make_unique<ProcessorPresetManager> (*this, *parameters, ProcessorPresetManager::getDefaultPresetFolder());
+    presetManager = std::make_unique<ProcessorPresetManager> (
+        *this, *parameters, presets == PresetFolder::user ? ProcessorPresetManager::getDefaultPresetFolder() : juce::File());
 
     auto& p = *parameters;
     inputGainDb.attach (p, Parameters::ID::inputGain);

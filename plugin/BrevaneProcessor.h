@@ -28,7 +28,11 @@ public:
         std::atomic<float> rms { 0.0f };
     };
 
-    BrevaneProcessor();
+    // Where the preset manager keeps its presets. The offline renderer passes none: it reads a
+    // preset only when given one and must leave the user's folders alone.
+    enum class PresetFolder { user, none };
+
+    explicit BrevaneProcessor (PresetFolder presets = PresetFolder::user);
     ~BrevaneProcessor() override;
 
     const juce::String getName() const override;

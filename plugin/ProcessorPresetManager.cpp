@@ -12,11 +12,14 @@ ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorT
                                                 const juce::File& folder)
     : processor (processorToUse), valueTreeState (parameterTree), presetFolder (folder)
 {
-    if (presetFolder.getFullPathName().isEmpty() || ! presetFolder.exists())
-        presetFolder.createDirectory(); // a failure leaves an empty preset menu, nothing more
-
     valueTreeState.state.setProperty (currentPresetId, defaultPresetName, nullptr);
     valueTreeState.state.setProperty (modifiedFlagId, false, nullptr);
+
+    if (presetFolder == juce::File())
+        return; // no folder: nothing on disk is created
+
+    if (! presetFolder.exists())
+        presetFolder.createDirectory(); // a failure leaves an empty preset menu, nothing more
 
     // Never overwrites a Default the user has changed; recreates a missing one with the
     // factory settings every parameter still holds at this point.

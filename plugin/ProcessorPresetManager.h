@@ -14,7 +14,7 @@ public:
     using SaveFileChooser = std::function<juce::File (const juce::File& proposed)>;
 
     // Creates the folder and "Default.zez" if they are missing and names "Default" as the
-    // current, unmodified preset.
+    // current, unmodified preset. With an empty folder (File()) it touches no disk.
     ProcessorPresetManager (juce::AudioProcessor& processorToUse,
                             juce::AudioProcessorValueTreeState& parameterTree,
                             const juce::File& folder);

@@ -14,6 +14,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgl-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev
+    # the offline renderer reads and writes audio files through libsndfile
+    libsndfile1-dev
     # tests and benchmarks
     libgtest-dev libbenchmark-dev
     # hosts and a display for the editor and the standalone

@@ -103,8 +103,10 @@ juce::AudioBuffer<float> renderInProcess (const std::vector<Setting>& settings)
 
     juce::StringArray args { BREVANE_RENDER_PATH, in.getFullPathName(), "-o", out.getFullPathName(),
                              "--block", juce::String (blockSize), "--no-latency-compensation" };
+    // The renderer takes the oversampling factor; the settings hold the switch's index.
     for (const auto& s : settings)
-        args.addArray ({ "--set", juce::String (s.id) + "=" + juce::String (s.value) });
+        args.addArray ({ "--set", juce::String (s.id) + "="
+                                      + (juce::String (s.id) == "os" ? juce::String (1 << static_cast<int> (s.value)) : juce::String (s.value)) });
 
     juce::ChildProcess child;
     EXPECT_TRUE (child.start (args));
@@ -168,8 +170,17 @@ juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const ju
     plugin->setPlayConfigDetails (2, 2, rate, blockSize);
     plugin->prepareToPlay (rate, blockSize);
 
-    auto audio = testInput();
+    // Silence first, as the renderer plays before a file, so that the gain stages have glided
+    // up from zero when the signal starts.
     juce::MidiBuffer midi;
+    juce::AudioBuffer<float> silence (2, blockSize);
+    for (int played = 0; played < rate / 10; played += blockSize)
+    {
+        silence.clear();
+        plugin->processBlock (silence, midi);
+    }
+
+    auto audio = testInput();
     for (int start = 0; start < length; start += blockSize)
     {
         const auto n = juce::jmin (blockSize, length - start);

@@ -1,70 +1,26 @@
 // brevane-render as a user runs it: real files in a temporary folder, its exit code and output.
 #include "ProcessorHarness.h"
 #include "ProcessorPresetManager.h"
+#include "RenderToolHarness.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 constexpr double rate = 44100.0;
 
-struct Result
-{
-    int exitCode;
-    juce::String output;
-};
-
-Result runRender (const juce::StringArray& args)
-{
-    juce::StringArray command { BREVANE_RENDER_PATH };
-    command.addArray (args);
-    juce::ChildProcess child;
-    if (! child.start (command))
-        return { -1, "could not start" };
-    const auto text = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000); // the exit code is only known once it has been reaped
-    return { static_cast<int> (child.getExitCode()), text };
-}
-
-class RenderToolTest : public ::testing::Test
+class RenderToolTest : public RenderToolFixture
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::createTempFile ("brevane-render");
-        folder.createDirectory();
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
     juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio)
     {
         const auto file = folder.getChildFile (name);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate,
-                                                                             (unsigned int) audio.getNumChannels(), 24, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        EXPECT_TRUE (writeSound (file, SF_FORMAT_WAV | SF_FORMAT_PCM_24, audio));
         return file;
     }
 
-    static juce::AudioBuffer<float> readWav (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        juce::AudioBuffer<float> b;
-        if (reader != nullptr)
-        {
-            b.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        }
-        return b;
-    }
-
-    juce::File folder;
+    static juce::AudioBuffer<float> readWav (const juce::File& file) { return readSound (file).audio; }
 };
 
 juce::AudioBuffer<float> music (int channels, int length)
@@ -87,12 +43,8 @@ TEST_F (RenderToolTest, RendersAFileAndSummarises)
     EXPECT_TRUE (result.output.contains ("largest gain reduction")) << result.output;
     EXPECT_TRUE (result.output.contains ("latency")) << result.output;
 
-    // 32-bit float by default.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (output.createInputStream().release(), true));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->bitsPerSample, 32u);
-    EXPECT_TRUE (reader->usesFloatingPointData);
+    // 32-bit float WAV by default.
+    EXPECT_EQ (readSound (output).format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 }
 
 TEST_F (RenderToolTest, LatencyCompensationLinesTheOutputUpWithTheInput)
@@ -133,38 +85,139 @@ TEST_F (RenderToolTest, LatencyCompensationLinesTheOutputUpWithTheInput)
     }
 }
 
-TEST_F (RenderToolTest, BadInputFailsWithOneLineAndLeavesNoFile)
+TEST_F (RenderToolTest, BadInputFailsWithOneLineSayingWhyAndLeavesNoFile)
 {
     const auto good = writeWav ("good.wav", music (2, 4410));
     const auto surround = writeWav ("surround.wav", music (3, 4410));
     const auto notAudio = folder.getChildFile ("notes.wav");
     notAudio.replaceWithText ("these are not samples");
+    const auto subfolder = folder.getChildFile ("takes");
+    subfolder.createDirectory();
+    const auto fifo = folder.getChildFile ("fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto sparse = folder.getChildFile ("huge.zez");
+    ASSERT_TRUE (sparse.create());
+    ASSERT_EQ (truncate (sparse.getFullPathName().toRawUTF8(), 64LL << 30), 0); // 64 GB, holding nothing
     const auto out = folder.getChildFile ("out.wav");
+    const auto goodPath = good.getFullPathName();
 
     struct Case { juce::StringArray args; const char* message; };
     const Case cases[] = {
         { { folder.getChildFile ("missing.wav").getFullPathName() }, "not found" },
-        { { notAudio.getFullPathName() }, "cannot read" },
+        { { subfolder.getFullPathName() }, "input is a folder" },
+        { { fifo.getFullPathName() }, "not a regular file" },
+        { { notAudio.getFullPathName() }, "starts with \"thes\"" },
         { { surround.getFullPathName() }, "3 channels" },
-        { { good.getFullPathName(), "--set", "knob99=1" }, "unknown parameter" },
-        { { good.getFullPathName(), "--set", "knob6=31" }, "outside" },
-        { { good.getFullPathName(), "--set", "knob6=loud" }, "not a value" },
-        { { good.getFullPathName(), "--state", notAudio.getFullPathName() }, "not a Brevane state" },
-        { { good.getFullPathName(), "--block", "0" }, "--block" },
-        { { good.getFullPathName(), "--frobnicate" }, "unknown option" },
+        { { goodPath, "--set", "knob99=1" }, "unknown parameter" },
+        { { goodPath, "--set", "knob6=31" }, "outside" },
+        { { goodPath, "--set", "knob6=loud" }, "not a value" },
+        { { goodPath, "--set", "knob6=nan" }, "not a finite number" },
+        { { goodPath, "--set", "os=3" }, "not a value for os" },
+        { { goodPath, "--set", "os=16x" }, "not a value for os" },
+        { { goodPath, "--state", notAudio.getFullPathName() }, "not a Brevane state" },
+        { { goodPath, "--state", subfolder.getFullPathName() }, "state file is a folder" },
+        { { goodPath, "--state", "/dev/zero" }, "not a regular file" },
+        { { goodPath, "--state", fifo.getFullPathName() }, "not a regular file" },
+        { { goodPath, "--state", sparse.getFullPathName() }, "too large" },
+        { { goodPath, "--block", "0" }, "--block" },
+        { { goodPath, "--block", "4294967297" }, "--block" },
+        { { goodPath, "--bits", "20" }, "--bits" },
+        { { goodPath, "--frobnicate" }, "unknown option" },
+        { { goodPath, "-o", folder.getChildFile ("gone/out.wav").getFullPathName() }, "output folder does not exist" },
+        { { goodPath, "-o", subfolder.getFullPathName() }, "output is a folder" },
+        { { goodPath, "-o", "/dev/full" }, "no space left on device" },
+        { { goodPath, "-o", folder.getChildFile ("out.mp3").getFullPathName() }, "names no format" },
+        { { goodPath, "-o", folder.getChildFile ("out.flac").getFullPathName(), "--bits", "32" }, "16 or 24 bits" },
+        { { goodPath, "-o", folder.getChildFile ("out.ogg").getFullPathName(), "--bits", "16" }, "Ogg Vorbis" },
     };
 
     for (const auto& c : cases)
     {
-        auto args = c.args;
-        args.addArray ({ "-o", out.getFullPathName() });
+        // A later -o wins, so the cases that name their own output replace this one.
+        juce::StringArray args { "-o", out.getFullPathName() };
+        args.addArray (c.args);
         const auto result = runRender (args);
         EXPECT_NE (result.exitCode, 0) << c.message;
-        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << c.message << ": " << result.output;
         EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << result.output;
         EXPECT_FALSE (out.exists()) << c.message;
-        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.part").size(), 0);
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.wav").size(), 3) << c.message;
     }
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true).size(),
+               folder.findChildFiles (juce::File::findFiles, true).size()) << "a temporary file was left behind";
+}
+
+// The oversampling factor as written on the switch, with or without its x.
+TEST_F (RenderToolTest, OversamplingIsSetByItsFactor)
+{
+    const auto input = writeWav ("in.wav", music (2, 8820));
+    juce::MemoryBlock rendered[4];
+    const char* values[] = { "2", "2x", "2X", "4" };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto out = folder.getChildFile ("os" + juce::String (i) + ".wav");
+        const auto result = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--set", "knob6=20", "--set",
+                                         juce::String ("os=") + values[i] });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        out.loadFileAsData (rendered[i]);
+    }
+    EXPECT_EQ (rendered[0], rendered[1]);
+    EXPECT_EQ (rendered[0], rendered[2]);
+    EXPECT_NE (rendered[0], rendered[3]);
+}
+
+TEST_F (RenderToolTest, DoubleDashEndsTheOptions)
+{
+    const auto input = writeWav ("-take.wav", music (1, 4410));
+    const auto out = folder.getChildFile ("out.wav");
+
+    // Run from the folder, so that the name is given exactly as a user would type it.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    const auto run = runRender ({ "-o", "out.wav", "--", "-take.wav" });
+    previous.setAsCurrentWorkingDirectory();
+
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (readWav (out).getNumSamples(), 4410);
+}
+
+// Output past full scale is clipped by integer formats: the user is told how much, and how to
+// keep it; float keeps it and needs no warning.
+TEST_F (RenderToolTest, ReportsClippingForIntegerOutput)
+{
+    const auto input = writeWav ("loud.wav", music (2, 22050));
+    for (const char* bits : { "16", "24", "32" })
+    {
+        const auto out = folder.getChildFile (juce::String ("loud") + bits + ".wav");
+        const auto result = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--bits", bits,
+                                         "--set", "knob7=100", "--set", "knob10=12" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto peak = readWav (out).getMagnitude (0, 22050);
+        if (juce::String (bits) == "32")
+        {
+            EXPECT_GT (peak, 1.5f);
+            EXPECT_FALSE (result.output.contains ("clipped")) << result.output;
+        }
+        else
+        {
+            EXPECT_LE (peak, 1.0f);
+            EXPECT_TRUE (result.output.contains ("samples clipped (peak +")) << result.output;
+            EXPECT_TRUE (result.output.contains ("--bits 32")) << result.output;
+        }
+    }
+}
+
+TEST_F (RenderToolTest, SummarySaysWhenTheOutputIsNotFinite)
+{
+    // Near the largest float: a gain stage takes it past, to infinity.
+    const auto extreme = makeSignal (1, 4410, [] (int, int i) { return i % 2 == 0 ? 3.0e38f : -3.0e38f; });
+    const auto input = folder.getChildFile ("extreme.wav");
+    ASSERT_TRUE (writeSound (input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, extreme));
+    const auto result = runRender ({ input.getFullPathName(), "-o", folder.getChildFile ("out.wav").getFullPathName(),
+                                     "--set", "knob10=12", "--set", "knob7=100" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("output contains non-finite samples")) << result.output;
+    EXPECT_FALSE (result.output.contains ("peak out:      -inf")) << result.output;
 }
 
 // A preset is a state blob: rendering with it equals rendering with the same values set.

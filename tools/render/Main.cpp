@@ -1,17 +1,24 @@
 // brevane-render: processes an audio file through the plug-in's processor, offline.
 #include "DemoSignal.h"
+#include "FileIdentity.h"
 #include "OfflineRender.h"
+#include "OutputFile.h"
+#include "OutputFormat.h"
+#include "ParameterText.h"
 #include "RenderOptions.h"
+#include "SoundFileReader.h"
+#include "SoundFileWriter.h"
 #include "StateBlob.h"
+#include "StateFile.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <csignal>
+#include <exception>
 #include <iostream>
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <unistd.h>
-#endif
+#include <unistd.h>
 
 namespace
 {
@@ -19,13 +26,16 @@ constexpr double demoSampleRate = 48000.0;
 constexpr double progressAfterSeconds = 5.0; // shorter files finish before a bar helps
 constexpr const char* demoThreshold = "18";   // the demo should be heard compressing
 
-bool stderrIsTerminal()
+volatile std::sig_atomic_t interrupted = 0;
+
+// Ctrl-C stops the render between blocks, so that the temporary file is removed on the way out.
+void stopOnSignals()
 {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    return isatty (STDERR_FILENO) != 0;
-#else
-    return true;
-#endif
+    struct sigaction action {};
+    action.sa_handler = [] (int) { interrupted = 1; };
+    sigemptyset (&action.sa_mask);
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        sigaction (signalNumber, &action, nullptr);
 }
 
 int fail (const juce::String& message)
@@ -34,18 +44,53 @@ int fail (const juce::String& message)
     return 1;
 }
 
-juce::String decibels (float gain)
+void warn (const juce::String& message)
 {
-    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
+    std::cerr << "brevane-render: warning: " << message << std::endl;
 }
 
-std::optional<juce::String> loadState (BrevaneProcessor& processor, const juce::File& file)
+juce::String decibels (float gain)
+{
+    if (gain <= 0.0f)
+        return "-inf dBFS";
+    const auto db = juce::Decibels::gainToDecibels (gain);
+    return (db > 0.0f ? "+" : "") + juce::String (db, 2) + " dBFS";
+}
+
+juce::String samplesAndSeconds (juce::int64 frames, double sampleRate)
+{
+    return juce::String (frames) + " samples (" + juce::String (static_cast<double> (frames) / sampleRate, 2) + " s)";
+}
+
+// The audio to render: a file read block by block, or the demo signal.
+struct Source
+{
+    std::unique_ptr<SoundFileReader> reader;
+    juce::AudioBuffer<float> demo;
+    juce::int64 demoPosition = 0;
+
+    int channels() const { return reader != nullptr ? reader->getNumChannels() : demo.getNumChannels(); }
+    double sampleRate() const { return reader != nullptr ? reader->getSampleRate() : demoSampleRate; }
+    juce::int64 expectedFrames() const { return reader != nullptr ? reader->getExpectedFrames() : demo.getNumSamples(); }
+
+    int read (juce::AudioBuffer<float>& block, int n)
+    {
+        if (reader != nullptr)
+            return reader->read (block, n);
+
+        n = static_cast<int> (std::min<juce::int64> (n, demo.getNumSamples() - demoPosition));
+        for (int c = 0; c < demo.getNumChannels(); ++c)
+            block.copyFrom (c, 0, demo, c, static_cast<int> (demoPosition), n);
+        demoPosition += n;
+        return n;
+    }
+};
+
+std::optional<juce::String> applyState (BrevaneProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (! file.existsAsFile())
-        return "state file not found: " + file.getFullPathName();
-    if (! file.loadFileAsData (data) || data.isEmpty())
-        return "cannot read state file " + file.getFullPathName();
+    if (auto error = readStateFile (file, data))
+        return error;
 
     // The processor ignores what it cannot read; the user should hear about it instead.
     if (! StateBlob::isWellFormed (data.getData(), data.getSize()))
@@ -55,47 +100,22 @@ std::optional<juce::String> loadState (BrevaneProcessor& processor, const juce::
     return {};
 }
 
-// Writes next to the destination, then moves into place: a failed render leaves nothing behind.
-std::optional<juce::String> writeAudio (const juce::File& destination, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+std::function<void (juce::int64)> makeProgressBar (juce::int64 expectedFrames, double sampleRate)
 {
-    if (destination.isDirectory())
-        return "output is a folder: " + destination.getFullPathName();
+    if (expectedFrames <= progressAfterSeconds * sampleRate || isatty (STDERR_FILENO) == 0)
+        return {};
 
-    const auto temp = destination.getSiblingFile ("." + destination.getFileName() + ".part");
-    temp.deleteFile();
-
+    return [expectedFrames, lastPercent = -1] (juce::int64 done) mutable
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> stream = temp.createOutputStream();
-        if (stream == nullptr)
-            return "cannot write " + destination.getFullPathName();
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                             static_cast<unsigned int> (audio.getNumChannels()),
-                                                                             bits, {}, 0));
-        if (writer == nullptr)
-        {
-            stream.reset();
-            temp.deleteFile();
-            return "cannot create a WAV writer for " + destination.getFullPathName();
-        }
-        stream.release(); // the writer owns it now
-
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-        {
-            writer.reset();
-            temp.deleteFile();
-            return "writing " + destination.getFullPathName() + " failed";
-        }
-    }
-
-    if (! temp.moveFileTo (destination))
-    {
-        temp.deleteFile();
-        return "cannot move the result to " + destination.getFullPathName();
-    }
-
-    return {};
+        const auto percent = static_cast<int> (std::min<juce::int64> (100, done * 100 / expectedFrames));
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        constexpr int width = 40;
+        const auto filled = percent * width / 100;
+        std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#') << std::string (static_cast<size_t> (width - filled), ' ')
+                  << "] " << percent << "%" << std::flush;
+    };
 }
 
 int run (const juce::StringArray& args)
@@ -111,33 +131,21 @@ int run (const juce::StringArray& args)
     }
 
     const bool demo = options.input == juce::File();
-    juce::AudioBuffer<float> audio;
-    double sampleRate = demoSampleRate;
-
+    Source source;
     if (demo)
     {
-        audio = makeDemoSignal (demoSampleRate);
+        source.demo = makeDemoSignal (demoSampleRate);
     }
     else
     {
-        if (! options.input.existsAsFile())
-            return fail ("input file not found: " + options.input.getFullPathName());
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-        if (reader == nullptr)
-            return fail ("cannot read " + options.input.getFullPathName() + " (supported: " + formats.getWildcardForAllFormats() + ")");
-
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            return fail ("input has " + juce::String (reader->numChannels) + " channels; Brevane processes mono or stereo");
-        if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2 || reader->sampleRate <= 0.0)
-            return fail ("input is too long or has no sample rate: " + options.input.getFullPathName());
-
-        sampleRate = reader->sampleRate;
-        audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-        if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-            return fail ("reading " + options.input.getFullPathName() + " failed");
+        juce::String error;
+        source.reader = SoundFileReader::open (options.input, error);
+        if (source.reader == nullptr)
+            return fail (error);
+        if (source.channels() < 1 || source.channels() > 2)
+            return fail ("input has " + juce::String (source.channels()) + " channels; Brevane processes mono or stereo");
+        if (source.sampleRate() <= 0.0)
+            return fail ("input has no sample rate: " + options.input.getFullPathName());
     }
 
     auto output = options.output;
@@ -145,13 +153,23 @@ int run (const juce::StringArray& args)
         output = demo ? juce::File::getCurrentWorkingDirectory().getChildFile ("brevane-demo.wav")
                       : options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-brevane.wav");
 
-    if (! demo && output == options.input)
-        return fail ("the output would overwrite the input: " + output.getFullPathName());
+    // Compared as files on disk, so that no link or second name can make the render replace them.
+    if (const auto outputIdentity = FileIdentity::of (output))
+    {
+        if (! demo && *outputIdentity == source.reader->getIdentity())
+            return fail ("the output would overwrite the input: " + output.getFullPathName());
+        if (options.state != juce::File() && outputIdentity == FileIdentity::of (options.state))
+            return fail ("the output would overwrite the state file: " + output.getFullPathName());
+    }
 
-    BrevaneProcessor processor;
+    OutputFormat format;
+    if (auto error = OutputFormat::choose (output.getFileName(), options.bitsPerSample, source.channels(), source.expectedFrames(), format))
+        return fail (*error);
+
+    BrevaneProcessor processor (BrevaneProcessor::PresetFolder::none);
 
     if (options.state != juce::File())
-        if (auto error = loadState (processor, options.state))
+        if (auto error = applyState (processor, options.state))
             return fail (*error);
 
     if (demo && options.state == juce::File())
@@ -161,46 +179,90 @@ int run (const juce::StringArray& args)
         if (auto error = setParameterFromText (processor, id, value))
             return fail (*error);
 
-    const bool showProgress = audio.getNumSamples() > progressAfterSeconds * sampleRate && stderrIsTerminal();
-    int lastPercent = -1;
-    const auto progress = [&] (double done)
+    juce::String error;
+    const auto destination = OutputFile::open (output, error);
+    if (destination == nullptr)
+        return fail (error);
+
+    const auto writer = SoundFileWriter::open (destination->getDescriptor(), format, source.channels(), source.sampleRate(), error);
+    if (writer == nullptr)
+        return fail ("cannot write " + output.getFullPathName() + ": " + error);
+
+    RenderStreams streams;
+    streams.read = [&] (juce::AudioBuffer<float>& block, int n) { return interrupted != 0 ? 0 : source.read (block, n); };
+    streams.write = [&] (const juce::AudioBuffer<float>& block, int start, int n) -> std::optional<juce::String>
     {
-        const auto percent = static_cast<int> (done * 100.0);
-        if (! showProgress || percent == lastPercent)
-            return;
-        lastPercent = percent;
-        constexpr int width = 40;
-        const auto filled = percent * width / 100;
-        std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#') << std::string (static_cast<size_t> (width - filled), ' ')
-                  << "] " << percent << "%" << std::flush;
+        if (interrupted != 0)
+            return juce::String ("interrupted");
+        return writer->write (block, start, n);
     };
+    streams.progress = makeProgressBar (source.expectedFrames(), source.sampleRate());
 
-    const auto summary = renderOffline (processor, audio, sampleRate, options.blockSize, options.compensateLatency, progress);
-    if (showProgress)
-        std::cerr << std::endl;
+    RenderSummary summary;
+    const auto renderError = renderOffline (processor, source.channels(), source.sampleRate(), options.blockSize,
+                                            options.compensateLatency, streams, summary);
+    if (streams.progress)
+        std::cerr << std::endl; // ends the bar's line
+    if (renderError)
+        return fail ("writing " + output.getFullPathName() + " failed: " + *renderError);
+    if (interrupted != 0)
+        return fail ("interrupted; " + output.getFullPathName() + " was not written");
+    if (auto closeError = writer->close())
+        return fail ("writing " + output.getFullPathName() + " failed: " + *closeError);
+    if (auto commitError = destination->commit())
+        return fail (*commitError);
 
-    if (auto error = writeAudio (output, audio, sampleRate, options.bitsPerSample))
-        return fail (*error);
-
-    const auto seconds = audio.getNumSamples() / sampleRate;
-    std::cout << (demo ? "demo signal" : options.input.getFileName()) << " -> " << output.getFullPathName() << "\n"
-              << "  length:        " << audio.getNumSamples() << " samples, " << juce::String (seconds, 2) << " s at "
-              << sampleRate << " Hz, " << audio.getNumChannels() << (audio.getNumChannels() == 1 ? " channel" : " channels") << "\n"
+    const auto rate = source.sampleRate();
+    std::cout << (demo ? "demo signal" : options.input.getFileName()) << " -> " << output.getFullPathName() << " (" << format.name << ")\n"
+              << "  length:        " << summary.frames << " samples, " << juce::String (summary.frames / rate, 2) << " s at "
+              << rate << " Hz, " << source.channels() << (source.channels() == 1 ? " channel" : " channels") << "\n"
               << "  peak in:       " << decibels (summary.peakIn) << "\n"
-              << "  peak out:      " << decibels (summary.peakOut) << "\n"
+              << "  peak out:      " << (summary.nonFiniteOut > 0 ? juce::String ("output contains non-finite samples")
+                                                                   : decibels (summary.peakOut)) << "\n"
               << "  largest gain reduction: " << juce::String (-summary.largestGainReductionDb, 2) << " dB\n"
               << "  latency:       " << processor.getLatencySamples() << " samples"
               << (options.compensateLatency ? " (compensated)" : " (kept)") << std::endl;
+
+    if (! demo)
+    {
+        const auto declared = source.reader->getDeclaredFrames();
+        const auto read = source.reader->getFramesRead();
+        if (declared > read)
+            warn (options.input.getFileName() + " promises " + juce::String (declared) + " samples but holds "
+                  + juce::String (read) + "; rendered what is there, " + samplesAndSeconds (declared - read, rate) + " missing");
+        const auto readError = source.reader->getReadError();
+        if (readError.isNotEmpty())
+            warn ("reading " + options.input.getFileName() + " stopped early: " + readError);
+    }
+    if (summary.nonFiniteIn > 0)
+        warn ("input contains " + juce::String (summary.nonFiniteIn) + " non-finite samples, processed as silence");
+    if (summary.nonFiniteOut > 0)
+        warn ("output contains " + juce::String (summary.nonFiniteOut) + " non-finite samples");
+    if (format.holdsIntegers && summary.beyondFullScale > 0)
+        warn (juce::String (summary.beyondFullScale) + " samples clipped (peak " + decibels (summary.peakOut)
+              + "); use --bits 32 and a float format to keep them, or lower knob10");
     return 0;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    try
+    {
+        stopOnSignals();
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::StringArray args;
+        for (int i = 1; i < argc; ++i)
+            args.add (juce::CharPointer_UTF8 (argv[i]));
 
-    return run (args);
+        return run (args);
+    }
+    catch (const std::exception& e)
+    {
+        return fail (e.what());
+    }
+    catch (...)
+    {
+        return fail ("unexpected error");
+    }
 }

@@ -1,47 +1,48 @@
 #include "OfflineRender.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-std::optional<juce::String> setParameterFromText (BrevaneProcessor& processor, const juce::String& id, const juce::String& text)
+namespace
 {
-    auto* parameter = processor.getValueTreeState().getParameter (id);
-    if (parameter == nullptr)
-        return "unknown parameter ID '" + id + "'";
+// Longer than the processor's gain ramps (20 ms), with room to spare.
+constexpr double preRollSeconds = 0.1;
 
-    const auto& range = processor.getValueTreeState().getParameterRange (id);
-    const auto lower = text.toLowerCase();
-    float value = 0.0f;
-
-    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr && (lower == "on" || lower == "off" || lower == "true" || lower == "false"))
-    {
-        value = (lower == "on" || lower == "true") ? 1.0f : 0.0f;
-    }
-    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter); choice != nullptr && choice->choices.contains (text))
-    {
-        value = static_cast<float> (choice->choices.indexOf (text));
-    }
-    else
-    {
-        const auto number = text.trim().toStdString();
-        char* end = nullptr;
-        const double parsed = number.empty() ? 0.0 : std::strtod (number.c_str(), &end);
-        if (number.empty() || end != number.c_str() + number.size())
-            return "'" + text + "' is not a value for " + id;
-        value = static_cast<float> (parsed);
-        if (! std::isfinite (parsed) || value < range.start || value > range.end)
-            return "value " + text + " for " + id + " is outside " + juce::String (range.start) + " to " + juce::String (range.end);
-    }
-
-    parameter->setValueNotifyingHost (range.convertTo0to1 (value));
-    return {};
+void measureInput (const juce::AudioBuffer<float>& block, int n, RenderSummary& summary)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (const auto* sample = block.getReadPointer (c); sample != block.getReadPointer (c) + n; ++sample)
+        {
+            const auto value = *sample;
+            if (std::isfinite (value))
+                summary.peakIn = juce::jmax (summary.peakIn, std::abs (value));
+            else
+                ++summary.nonFiniteIn;
+        }
 }
 
-RenderSummary renderOffline (BrevaneProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
-                             int blockSize, bool compensateLatency, const std::function<void (double)>& progress)
+void measureOutput (const juce::AudioBuffer<float>& block, int start, int n, RenderSummary& summary)
 {
-    const auto channels = audio.getNumChannels();
-    const auto length = audio.getNumSamples();
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (const auto* sample = block.getReadPointer (c, start); sample != block.getReadPointer (c, start) + n; ++sample)
+        {
+            const auto value = *sample;
+            if (! std::isfinite (value))
+            {
+                ++summary.nonFiniteOut;
+                continue;
+            }
+            const auto magnitude = std::abs (value);
+            summary.peakOut = juce::jmax (summary.peakOut, magnitude);
+            if (magnitude > 1.0f)
+                ++summary.beyondFullScale;
+        }
+}
+} // namespace
+
+std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int channels, double sampleRate, int blockSize,
+                                           bool compensateLatency, const RenderStreams& streams, RenderSummary& summary)
+{
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 
     juce::AudioProcessor::BusesLayout layout;
@@ -51,37 +52,62 @@ RenderSummary renderOffline (BrevaneProcessor& processor, juce::AudioBuffer<floa
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    RenderSummary summary;
+    summary = {};
     summary.latencySamples = compensateLatency ? processor.getLatencySamples() : 0;
-    for (int c = 0; c < channels; ++c)
-        summary.peakIn = juce::jmax (summary.peakIn, audio.getMagnitude (c, 0, length));
 
-    // The input followed by as many silent samples as the latency, so the whole signal comes out.
-    const auto total = length + summary.latencySamples;
-    juce::AudioBuffer<float> work (channels, total);
-    work.clear();
-    for (int c = 0; c < channels; ++c)
-        work.copyFrom (c, 0, audio, c, 0, length);
-
+    juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += blockSize)
+    const auto process = [&] (int n)
     {
-        const auto n = juce::jmin (blockSize, total - start);
-        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, start, n);
-        processor.processBlock (block, midi);
+        juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), channels, 0, n);
+        processor.processBlock (piece, midi);
+    };
+
+    for (auto preRoll = static_cast<juce::int64> (std::ceil (preRollSeconds * sampleRate)); preRoll > 0; preRoll -= blockSize)
+    {
+        block.clear();
+        process (static_cast<int> (std::min<juce::int64> (preRoll, blockSize)));
+    }
+
+    auto latencyToCut = summary.latencySamples;
+    auto tailToAdd = summary.latencySamples;
+    juce::int64 framesRead = 0;
+    bool inputEnded = false;
+    std::optional<juce::String> error;
+
+    while (! error)
+    {
+        int n = inputEnded ? 0 : streams.read (block, blockSize);
+        if (n > 0)
+        {
+            framesRead += n;
+            measureInput (block, n, summary);
+            if (streams.progress)
+                streams.progress (framesRead);
+        }
+        else
+        {
+            inputEnded = true;
+            n = juce::jmin (blockSize, tailToAdd);
+            if (n == 0)
+                break;
+            tailToAdd -= n;
+            block.clear();
+        }
+
+        process (n);
         summary.largestGainReductionDb = juce::jmin (summary.largestGainReductionDb, processor.getGainReductionDb());
 
-        if (progress)
-            progress (static_cast<double> (start + n) / static_cast<double> (total));
+        const auto cut = juce::jmin (latencyToCut, n);
+        latencyToCut -= cut;
+        if (n > cut)
+        {
+            measureOutput (block, cut, n - cut, summary);
+            error = streams.write (block, cut, n - cut);
+            summary.frames += n - cut;
+        }
     }
 
     processor.releaseResources();
-
-    for (int c = 0; c < channels; ++c)
-    {
-        audio.copyFrom (c, 0, work, c, summary.latencySamples, length);
-        summary.peakOut = juce::jmax (summary.peakOut, audio.getMagnitude (c, 0, length));
-    }
-
-    return summary;
+    return error;
 }

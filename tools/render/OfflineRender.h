@@ -8,17 +8,30 @@
 struct RenderSummary
 {
     int latencySamples = 0;
-    float peakIn = 0.0f;
+    juce::int64 frames = 0;               // written, as many as were read
+    float peakIn = 0.0f;                  // of the finite samples
     float peakOut = 0.0f;
-    float largestGainReductionDb = 0.0f; // 0 or below
+    float largestGainReductionDb = 0.0f;  // 0 or below
+    juce::int64 nonFiniteIn = 0;          // NaN or infinite samples, processed as silence
+    juce::int64 nonFiniteOut = 0;
+    juce::int64 beyondFullScale = 0;      // output samples with a magnitude above 1
 };
 
-// Sets one parameter from its command-line text: a number in the parameter's range, on/off for
-// the switches, "2x" or an index for the oversampling choice. Returns an error message.
-std::optional<juce::String> setParameterFromText (BrevaneProcessor& processor, const juce::String& id, const juce::String& text);
+// Where the render's audio comes from and goes. read fills up to n frames of the buffer from its
+// start and returns how many (0 at the end); write takes frames [start, start + n) of the
+// buffer and returns an error message, which stops the render.
+struct RenderStreams
+{
+    std::function<int (juce::AudioBuffer<float>&, int n)> read;
+    std::function<std::optional<juce::String> (const juce::AudioBuffer<float>&, int start, int n)> write;
+    std::function<void (juce::int64 framesRead)> progress;
+};
 
-// Runs the audio through the processor in place, as a host would: a layout matching the
-// channel count, prepareToPlay, then blocks of blockSize. With compensateLatency the output is
-// shifted back by the reported latency so that it lines up with the input.
-RenderSummary renderOffline (BrevaneProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate,
-                             int blockSize, bool compensateLatency, const std::function<void (double)>& progress = {});
+// Runs the stream through the processor as a host would: a layout matching the channel count,
+// prepareToPlay, then blocks of blockSize, never holding more than a block. Silence is played
+// first, so that the gain stages, which glide from zero after preparation, have settled when
+// the first sample arrives; that silence is not written. With compensateLatency the reported
+// latency is cut from the start and made up with silence at the end, so that the output lines
+// up with the input and has its length. Returns the write's error, if any.
+std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int channels, double sampleRate, int blockSize,
+                                           bool compensateLatency, const RenderStreams& streams, RenderSummary& summary);

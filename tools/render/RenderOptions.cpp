@@ -1,19 +1,38 @@
 #include "RenderOptions.h"
 
+#include "OutputFormat.h"
+
+namespace
+{
+// A whole number from lowest to highest written in plain digits, or nothing; digits beyond
+// what fits are refused rather than wrapped round.
+std::optional<int> parseWholeNumber (const juce::String& text, int lowest, int highest)
+{
+    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+        return {};
+    const auto value = text.getIntValue();
+    if (value < lowest || value > highest)
+        return {};
+    return value;
+}
+} // namespace
+
 juce::String RenderOptions::usage()
 {
-    return "usage: brevane-render [INPUT] [options]\n"
+    return "usage: brevane-render [options] [--] [INPUT]\n"
            "\n"
-           "Processes an audio file (WAV or AIFF) through Brevane as a host would and writes the\n"
-           "result. Without INPUT it renders a built-in demo signal.\n"
+           "Processes an audio file (WAV, RF64, W64, AIFF, FLAC, Ogg, CAF and others libsndfile\n"
+           "reads) through Brevane as a host would and writes the result in the format its\n"
+           "extension names (" + OutputFormat::writableExtensions() + "). Without INPUT it renders a built-in demo signal.\n"
            "\n"
            "  -o, --output FILE        output file (default: INPUT-brevane.wav, or brevane-demo.wav)\n"
-           "  --set ID=VALUE           set a parameter by its ID, e.g. --set knob6=12 --set os=2x\n"
+           "  --set ID=VALUE           set a parameter by its ID, e.g. --set knob6=12 --set os=2\n"
            "  --state FILE             load a project state or .zez preset before the --set values\n"
-           "  --block N                block size in samples (default 512)\n"
-           "  --bits 16|24|32          output sample format (default 32: 32-bit float)\n"
+           "  --block N                block size in samples, 1 to 65536 (default 512)\n"
+           "  --bits 16|24|32          output sample format (default 32-bit float; 24 for FLAC)\n"
            "  --no-latency-compensation  keep the oversampling delay in the output\n"
-           "  -h, --help               show this text\n";
+           "  -h, --help               show this text\n"
+           "  --                       what follows is a file name, even if it starts with -\n";
 }
 
 std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args, RenderOptions& result)
@@ -23,6 +42,7 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     };
 
+    bool onlyFileNames = false;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -33,7 +53,17 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
             return args[++i];
         };
 
-        if (arg == "-h" || arg == "--help")
+        if (onlyFileNames || ! arg.startsWith ("-") || arg == "-")
+        {
+            if (result.input != juce::File())
+                return "only one input file can be given (got " + arg + ")";
+            result.input = fileFrom (arg);
+        }
+        else if (arg == "--")
+        {
+            onlyFileNames = true;
+        }
+        else if (arg == "-h" || arg == "--help")
         {
             result.showHelp = true;
         }
@@ -62,9 +92,10 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         else if (arg == "--block")
         {
             const auto value = needsValue (arg);
-            if (! value || ! value->containsOnly ("0123456789") || value->getIntValue() < 1 || value->getIntValue() > 65536)
+            const auto size = value ? parseWholeNumber (*value, 1, 65536) : std::nullopt;
+            if (! size)
                 return "--block needs a block size from 1 to 65536 samples";
-            result.blockSize = value->getIntValue();
+            result.blockSize = *size;
         }
         else if (arg == "--bits")
         {
@@ -77,17 +108,9 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         {
             result.compensateLatency = false;
         }
-        else if (arg.startsWith ("-") && arg.length() > 1)
-        {
-            return "unknown option " + arg + " (see --help)";
-        }
-        else if (result.input == juce::File())
-        {
-            result.input = fileFrom (arg);
-        }
         else
         {
-            return "only one input file can be given (got " + arg + ")";
+            return "unknown option " + arg + " (see --help)";
         }
     }
 

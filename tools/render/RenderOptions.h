@@ -15,7 +15,7 @@ struct RenderOptions
     std::vector<std::pair<juce::String, juce::String>> assignments; // --set ID=VALUE, in order
     int blockSize = 512;
     bool compensateLatency = true;
-    int bitsPerSample = 32; // 32 is float
+    std::optional<int> bitsPerSample; // 16, 24 or 32 (float); nothing: the output format's usual
     bool showHelp = false;
 
     static juce::String usage();

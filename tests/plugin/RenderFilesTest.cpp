@@ -1,0 +1,220 @@
+// brevane-render on the files users have: every format libsndfile reads, files shorter than
+// their headers say, and outputs in the format their extension names.
+#include "ProcessorHarness.h"
+#include "RenderToolHarness.h"
+
+#include <juce_core/juce_core.h>
+
+#include <sys/resource.h>
+
+namespace
+{
+class RenderFilesTest : public RenderToolFixture
+{
+protected:
+    // Renders fully dry without oversampling, where the output should equal the input.
+    RenderResult renderDry (const juce::File& input, const juce::File& output, juce::StringArray extra = {})
+    {
+        juce::StringArray args { input.getFullPathName(), "-o", output.getFullPathName(), "--set", "knob7=100", "--set", "os=1" };
+        args.addArray (extra);
+        return runRender (args);
+    }
+
+    // Bytes by hand: a canonical 16-bit stereo WAV header whose sizes say what the caller wants.
+    juce::File writeWavHeader (const juce::String& name, juce::uint32 riffSize, juce::uint32 dataSize, int dataBytesPresent)
+    {
+        juce::MemoryOutputStream bytes;
+        bytes.write ("RIFF", 4);
+        bytes.writeInt (static_cast<int> (riffSize));
+        bytes.write ("WAVEfmt ", 8);
+        bytes.writeInt (16);
+        bytes.writeShort (1);     // PCM
+        bytes.writeShort (2);     // channels
+        bytes.writeInt (44100);
+        bytes.writeInt (44100 * 4);
+        bytes.writeShort (4);
+        bytes.writeShort (16);
+        bytes.write ("data", 4);
+        bytes.writeInt (static_cast<int> (dataSize));
+        for (int i = 0; i < dataBytesPresent / 2; ++i)
+            bytes.writeShort (static_cast<short> (8000 * ((i / 50) % 2 == 0 ? 1 : -1)));
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getDataSize());
+        return file;
+    }
+};
+
+const auto tone = [] (int channels, int length) { return toneBursts (channels, length); };
+
+TEST_F (RenderFilesTest, ReadsEveryFormatLibsndfileReads)
+{
+    struct Case { const char* name; int format; float tolerance; };
+    const Case cases[] = {
+        { "pcm8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1.0e-2f },
+        { "pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0e-4f },
+        { "double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1.0e-6f },
+        { "extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 1.0e-6f },
+        { "big.rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 1.0e-6f },
+        { "sony.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_32, 1.0e-6f },
+        { "apple.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1.0e-4f },
+        { "float.aifc", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 1.0e-6f },
+        { "lossless.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1.0e-6f },
+        { "core.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 1.0e-6f },
+        { "lossy.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, -1.0f },
+        { "speech.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Opus runs at 48 kHz only.
+        const int fileRate = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? 48000 : 44100;
+        const auto source = tone (2, 9600);
+        const auto input = folder.getChildFile (c.name);
+        ASSERT_TRUE (writeSound (input, c.format, source, fileRate)) << c.name;
+        const auto original = readSound (input);
+
+        const auto out = folder.getChildFile (juce::String (c.name) + "-out.wav");
+        const auto result = renderDry (input, out);
+        ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+
+        const auto rendered = readSound (out);
+        EXPECT_EQ (rendered.sampleRate, fileRate) << c.name;
+        ASSERT_EQ (rendered.audio.getNumSamples(), original.audio.getNumSamples()) << c.name;
+        EXPECT_GT (rendered.audio.getMagnitude (0, rendered.audio.getNumSamples()), 0.5f) << c.name;
+        // Dry and at 1x the file comes out as it went in, from its first sample.
+        if (c.tolerance > 0.0f)
+        {
+            EXPECT_LT (largestDifference (rendered.audio, original.audio, original.audio.getNumSamples()), c.tolerance) << c.name;
+        }
+    }
+}
+
+TEST_F (RenderFilesTest, WritesTheFormatTheExtensionNames)
+{
+    const auto input = folder.getChildFile ("in.wav");
+    ASSERT_TRUE (writeSound (input, SF_FORMAT_WAV | SF_FORMAT_PCM_24, tone (2, 8000)));
+
+    struct Case { const char* name; const char* bits; int format; };
+    const Case cases[] = {
+        { "out.wav", "", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+        { "out16.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
+        { "out.aiff", "24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
+        { "OUT.AIF", "16", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 },
+        { "out.flac", "", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+        { "out16.flac", "16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16 },
+        { "out.w64", "", SF_FORMAT_W64 | SF_FORMAT_FLOAT },
+        { "out.rf64", "24", SF_FORMAT_RF64 | SF_FORMAT_PCM_24 },
+        { "out.caf", "", SF_FORMAT_CAF | SF_FORMAT_FLOAT },
+        { "out.ogg", "", SF_FORMAT_OGG | SF_FORMAT_VORBIS },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto out = folder.getChildFile (c.name);
+        juce::StringArray extra;
+        if (juce::String (c.bits).isNotEmpty())
+            extra.addArray ({ "--bits", c.bits });
+        const auto result = renderDry (input, out, extra);
+        ASSERT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+        const auto rendered = readSound (out);
+        EXPECT_EQ (rendered.format, c.format) << c.name;
+        EXPECT_EQ (rendered.audio.getNumSamples(), 8000) << c.name;
+        EXPECT_GT (rendered.audio.getMagnitude (0, rendered.audio.getNumSamples()), 0.5f) << c.name;
+    }
+}
+
+// What is there is rendered; what the header promised beyond it is reported, not allocated.
+TEST_F (RenderFilesTest, FilesShorterThanTheirHeadersRenderWhatIsThere)
+{
+    const auto truncatedFlac = folder.getChildFile ("cut.flac");
+    ASSERT_TRUE (writeSound (truncatedFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone (2, 44100)));
+    ASSERT_EQ (truncate (truncatedFlac.getFullPathName().toRawUTF8(), truncatedFlac.getSize() / 2), 0);
+
+    const auto truncatedAiff = folder.getChildFile ("cut.aiff");
+    ASSERT_TRUE (writeSound (truncatedAiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, tone (2, 1000)));
+    ASSERT_EQ (truncate (truncatedAiff.getFullPathName().toRawUTF8(), truncatedAiff.getSize() - 400), 0);
+
+    struct Case { juce::File input; int frames; const char* missing; };
+    const Case cases[] = {
+        // 44 bytes that declare 4 GB of data.
+        { writeWavHeader ("empty-4gb.wav", 0xfffffff0u, 0xffffff00u, 0), 0, "1073741760 samples" },
+        { writeWavHeader ("short-4gb.wav", 0xfffffff0u, 0xffffff00u, 400), 100, "1073741660 samples" },
+        { writeWavHeader ("cut.wav", 36 + 4000, 4000, 1600), 400, "600 samples" },
+        { truncatedAiff, 900, "100 samples" },
+        { truncatedFlac, -1, "missing" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto out = folder.getChildFile (c.input.getFileName() + "-out.wav");
+        // Little address space: a renderer that believed the header would run out at once.
+        const auto result = runCommand ({ "/bin/sh", "-c", "ulimit -v 1000000 && exec \"$@\"", "render", BREVANE_RENDER_PATH,
+                                         c.input.getFullPathName(), "-o", out.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << c.input.getFileName() << ": " << result.output;
+        EXPECT_TRUE (result.output.contains (c.missing)) << result.output;
+        EXPECT_TRUE (result.output.contains ("missing")) << result.output;
+        const auto rendered = readSound (out);
+        ASSERT_NE (rendered.format, 0) << c.input.getFileName();
+        if (c.frames >= 0)
+            EXPECT_EQ (rendered.audio.getNumSamples(), c.frames) << c.input.getFileName();
+        else
+            EXPECT_GT (rendered.audio.getNumSamples(), 0) << c.input.getFileName();
+    }
+}
+
+// A chunk of size zero before the data is legal, and the data after it is the file's.
+TEST_F (RenderFilesTest, ReadsTheDataAfterAnEmptyChunk)
+{
+    juce::MemoryOutputStream bytes;
+    const int frames = 44100;
+    bytes.write ("RIFF", 4);
+    bytes.writeInt (4 + 24 + 8 + 8 + frames * 2);
+    bytes.write ("WAVEfmt ", 8);
+    bytes.writeInt (16);
+    bytes.writeShort (1);
+    bytes.writeShort (1);
+    bytes.writeInt (44100);
+    bytes.writeInt (44100 * 2);
+    bytes.writeShort (2);
+    bytes.writeShort (16);
+    bytes.write ("LIST", 4);
+    bytes.writeInt (0);
+    bytes.write ("data", 4);
+    bytes.writeInt (frames * 2);
+    for (int i = 0; i < frames; ++i)
+        bytes.writeShort (static_cast<short> (16000.0 * std::sin (i * 0.05)));
+    const auto input = folder.getChildFile ("list.wav");
+    input.replaceWithData (bytes.getData(), bytes.getDataSize());
+
+    const auto out = folder.getChildFile ("out.wav");
+    const auto result = renderDry (input, out);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto rendered = readSound (out).audio;
+    ASSERT_EQ (rendered.getNumSamples(), frames);
+    EXPECT_NEAR (rendered.getMagnitude (0, frames), 16000.0f / 32768.0f, 1.0e-3f);
+}
+
+// The gain stages glide from silence after preparation, as a plug-in entering a live stream
+// should; a file's first sample is nevertheless processed at the set gains.
+TEST_F (RenderFilesTest, StartsWithoutAFadeIn)
+{
+    const auto steady = makeSignal (2, 4410, [] (int, int) { return 0.5f; });
+    const auto input = folder.getChildFile ("steady.wav");
+    ASSERT_TRUE (writeSound (input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, steady));
+
+    for (const char* os : { "1", "2", "8" })
+    {
+        const auto out = folder.getChildFile (juce::String ("os") + os + ".wav");
+        const auto result = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--set", "knob7=100",
+                                         "--set", juce::String ("os=") + os });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto rendered = readSound (out).audio;
+        ASSERT_EQ (rendered.getNumSamples(), 4410);
+        // The first millisecond, where a 20 ms fade would have been near silence. Without
+        // oversampling the first sample is the file's; the oversamplers' filters smear the
+        // step from the silence before the file over a few samples.
+        for (int i = juce::String (os) == "1" ? 0 : 16; i < 44; ++i)
+            EXPECT_NEAR (rendered.getSample (0, i), steady.getSample (0, i), 0.02f) << "os=" << os << " sample " << i;
+    }
+}
+} // namespace
