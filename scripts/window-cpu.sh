@@ -28,16 +28,15 @@ measure() {
     local total_after=$(( ${f[13]} + ${f[14]} ))
     echo "$label: $(echo "scale=2; 100 * ($total_after - $total_before) / ($ticks * $seconds)" | bc) % of one core over ${seconds} s"
     for task in /proc/"$pid"/task/*; do
-        [ -n "${before[$task]:-}" ] || continue
         read -r -a f < "$task/stat"
-        local used=$(( ${f[13]} + ${f[14]} - ${before[$task]} ))
-        [ "$used" -gt 0 ] && echo "    $(cat "$task/comm"): $(echo "scale=2; 100 * $used / ($ticks * $seconds)" | bc) %"
+        local used=$(( ${f[13]} + ${f[14]} - ${before[$task]:-0} ))
+        [ "$used" -gt 0 ] && echo "    $(cat "$task/comm")$([ -n "${before[$task]:-}" ] || echo ' (started meanwhile)'): $(echo "scale=2; 100 * $used / ($ticks * $seconds)" | bc) %"
     done
     return 0
 }
 
 run_standalone() {
-    HOME="$home" xvfb-run -a -s "-screen 0 1024x1024x24" "$standalone" &
+    HOME="$home" xvfb-run -a -s "-screen 0 1024x1024x24" "$standalone" >/dev/null 2>&1 &
     sleep 6
     pgrep -n -f "^$standalone" || pgrep -n -x Brevane
 }
@@ -45,6 +44,7 @@ run_standalone() {
 mkdir -p "$home/.config"
 pid=$(run_standalone)
 measure "$pid" "window open, at rest"
+ls /proc/"$pid"/task | wc -l | sed "s/^/    threads: /"
 kill -TERM "$pid"; wait || true
 
 command -v jackd >/dev/null || { echo "jackd is not installed: no measurement with audio"; exit 0; }

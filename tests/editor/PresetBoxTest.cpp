@@ -1,6 +1,7 @@
 // The preset box on a real folder tree in a temporary home, its dialogs answered through seams.
 #include "BrevaneProcessor.h"
 #include "PresetBox.h"
+#include "PresetLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -337,5 +338,38 @@ TEST_F (PresetBoxTest, AFolderLinkedIntoItselfIsListedOnce)
     folder.getChildFile ("Drums").createSymbolicLink (folder.getChildFile ("Drums/Again"), true);
     auto& b = openBox();
     EXPECT_EQ (b.getNumItems(), 5);
+}
+} // namespace
+
+namespace
+{
+TEST (PresetLookAndFeel, ATransparentBoxOverADarkGreyMenu)
+{
+    PresetLookAndFeel look;
+    EXPECT_EQ (look.findColour (juce::ComboBox::outlineColourId).getARGB(), 0x00000000u);
+    EXPECT_EQ (look.findColour (juce::ComboBox::backgroundColourId).getARGB(), 0x00000000u);
+    EXPECT_EQ (look.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff3e4042u);
+    EXPECT_EQ (look.cornerSize, 0.0f);
+
+    juce::Image menu (juce::Image::ARGB, 40, 60, true);
+    {
+        juce::Graphics g (menu);
+        look.drawPopupMenuBackground (g, 40, 60);
+        look.drawPopupMenuItem (g, { 0, 0, 40, 20 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+        look.drawPopupMenuItem (g, { 0, 20, 40, 20 }, false, true, true, false, false, "A", {}, nullptr, nullptr);
+    }
+    // Square corners; the separator a faint line of the text colour across the middle of its row.
+    EXPECT_EQ (menu.getPixelAt (0, 59).getARGB(), 0xff3e4042u);
+    const auto separator = menu.getPixelAt (20, 10); // round (20 × 0.5 − 0.5) rows down
+    const auto expectedSeparator = juce::Colour (0xff3e4042).overlaidWith (look.findColour (juce::PopupMenu::textColourId).withAlpha ((juce::uint8) 0x4c));
+    for (const auto [drawn, wanted] : { std::pair { separator.getRed(), expectedSeparator.getRed() },
+                                        std::pair { separator.getGreen(), expectedSeparator.getGreen() },
+                                        std::pair { separator.getBlue(), expectedSeparator.getBlue() } })
+        EXPECT_NEAR (drawn, wanted, 1); // blending rounds either way
+    EXPECT_EQ (menu.getPixelAt (20, 9).getARGB(), 0xff3e4042u);
+    EXPECT_EQ (menu.getPixelAt (20, 11).getARGB(), 0xff3e4042u);
+    // A highlighted item fills its row but the outermost pixel.
+    EXPECT_EQ (menu.getPixelAt (1, 21).getARGB(), look.findColour (juce::PopupMenu::highlightedBackgroundColourId).getARGB());
+    EXPECT_EQ (menu.getPixelAt (0, 21).getARGB(), 0xff3e4042u);
 }
 } // namespace
