@@ -16,8 +16,8 @@
 #include <memory>
 
 // The plug-in window: one 300 × 630 panel drawn from pre-rendered artwork, every control at a
-// fixed place of that design and bound to its parameter by ID. The window scales uniformly
-// between half and one and a half times the design; each child keeps its design bounds and is
+// fixed place on it and bound to its parameter by ID. The window scales uniformly
+// between half and one and a half times that size; each child keeps its panel bounds and is
 // drawn through a scaling transform, so no artwork is redrawn on resize. The scale is kept in
 // the preferences file.
 class BrevaneEditor : public juce::AudioProcessorEditor

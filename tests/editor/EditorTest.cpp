@@ -96,7 +96,7 @@ TEST_F (EditorTest, OpensAtTheDesignSizeWithEveryChildInPlace)
         EXPECT_TRUE (ch->isVisible()) << c.name;
     }
 
-    // Later children lie on top: the knobs first, the selector last of the design's children.
+    // Later children lie on top: the knobs first, the selector after every other control.
     const auto& children = editor.getChildren();
     EXPECT_EQ (children.indexOf (child (editor, "Knob2")), 0);
     EXPECT_LT (children.indexOf (child (editor, "presetBox")), children.indexOf (child (editor, "Delete Button")));
