@@ -10,7 +10,14 @@ namespace
 {
 constexpr float lowCutBypassHz = 21.0f; // at and below this the main signal is not filtered
 constexpr float lowCutQ = 1.0f;
+constexpr float lowCutMaxCornerShare = 0.45f; // of the rate: a high-pass at Nyquist is unstable
 constexpr double gainRampSeconds = 0.02;
+
+// Internal buffers hold pieces of this many samples at most, whatever the host announces
+// (hosts have announced millions); longer blocks run in such pieces, and a host announcing a
+// tiny size still gets pieces long enough to keep the per-piece cost small.
+constexpr int minPieceLength = 64;
+constexpr int maxPieceLengthLimit = 2048;
 
 // A NaN or infinity from upstream would stay in every recursive filter of the chain for ever;
 // it enters as silence instead.
@@ -27,6 +34,27 @@ void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
 int factorOf (int oversamplingIndex)
 {
     return 1 << oversamplingIndex;
+}
+
+// Sets every NaN or infinity among the samples to 0; true when there was one.
+bool clearNonFinite (float* samples, int numSamples)
+{
+    bool found = false;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto finite = samples[i] - samples[i] == 0.0f;
+        found = found || ! finite;
+        samples[i] = finite ? samples[i] : 0.0f;
+    }
+    return found;
+}
+
+double sumOfSquares (const float* samples, int numSamples)
+{
+    double sum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    return sum;
 }
 } // namespace
 
@@ -70,9 +98,7 @@ void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto numChannels = getTotalNumOutputChannels();
 
-    // Hosts may announce 0 and still send audio; pieces of at least one sample keep the
-    // oversamplers' buffers non-empty, and longer blocks are cut to this length.
-    maxPieceLength = juce::jmax (1, samplesPerBlock);
+    maxPieceLength = juce::jlimit (minPieceLength, maxPieceLengthLimit, samplesPerBlock);
 
     preparedSampleRate = sampleRate;
     currentOversamplingIndex = static_cast<int> (oversamplingIndex.read());
@@ -94,7 +120,7 @@ void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     makeGroup (sideChainOversamplers);
     makeGroup (dryOversamplers);
 
-    // The copies are sized here so that blocks up to the announced length never allocate.
+    // The copies are sized here so that no block ever allocates.
     dryBuffer.setSize (numChannels, maxPieceLength, false, false, true);
     sideChainBuffer.setSize (numChannels, maxPieceLength, false, false, true);
 
@@ -173,21 +199,30 @@ void BrevaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (! prepared || buffer.getNumChannels() == 0)
         return;
 
+    // The RMS windows take one entry per host block, however many pieces it runs in.
+    blockSquares = {};
+
     const auto numSamples = buffer.getNumSamples();
     if (numSamples <= maxPieceLength)
     {
         processPiece (buffer);
-        return;
+    }
+    else
+    {
+        // A longer block runs in pieces that fit the prepared buffers. The referring buffer
+        // keeps its channel pointers inline: no allocation.
+        for (int start = 0; start < numSamples; start += maxPieceLength)
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                            juce::jmin (maxPieceLength, numSamples - start));
+            processPiece (piece);
+        }
     }
 
-    // A block longer than announced runs in pieces that fit the prepared buffers. The
-    // referring buffer keeps its channel pointers inline: no allocation.
-    for (int start = 0; start < numSamples; start += maxPieceLength)
-    {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                        juce::jmin (maxPieceLength, numSamples - start));
-        processPiece (piece);
-    }
+    const auto stereo = buffer.getNumChannels() >= 2;
+    publishRms (numSamples, stereo, blockSquares.inLeft, blockSquares.inRight, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
+    publishRms (numSamples, stereo, blockSquares.outLeft, blockSquares.outRight, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
+    publishNeedle();
 }
 
 void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
@@ -218,7 +253,9 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     outputGainStage.setGainDecibels (autoGainOn.isOn() ? outputDb + (-thresholdDb) / 6.0f : outputDb);
 
     // Written into the filters' existing coefficient objects: nothing is allocated.
-    const auto lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (static_cast<float> (preparedSampleRate), lowCutFrequency, lowCutQ);
+    const auto baseRate = static_cast<float> (preparedSampleRate);
+    const auto lowCutCorner = juce::jmin (lowCutFrequency, lowCutMaxCornerShare * baseRate);
+    const auto lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (baseRate, lowCutCorner, lowCutQ);
     *lowCutLeft.coefficients = lowCut;
     *lowCutRight.coefficients = lowCut;
 
@@ -252,7 +289,7 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> mainBlock (buffer);
     inputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
 
-    publishRms (buffer, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
+    addSquares (buffer, blockSquares.inLeft, blockSquares.inRight);
 
     // Only channel 0 of the copy becomes the key; the filter and the key's oversampler keep
     // separate state per channel, so leaving the other channel out changes nothing but the cost.
@@ -265,6 +302,7 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
 
     if (currentOversamplingIndex == 0)
     {
+        recoverKeyPath (sideChainBuffer.getWritePointer (0), numSamples, nullptr);
         compressFrames (mainBlock, sideChainBuffer.getReadPointer (0), keyGain, keyOn);
     }
     else
@@ -279,6 +317,7 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
         auto keyUp = keyOs.processSamplesUp (keyBlock);
         auto mainUp = mainOs.processSamplesUp (mainBlock);
 
+        recoverKeyPath (keyUp.getChannelPointer (0), static_cast<int> (keyUp.getNumSamples()), &keyOs);
         compressFrames (mainUp, keyUp.getChannelPointer (0), keyGain, keyOn);
 
         mainOs.processSamplesDown (mainBlock);
@@ -295,6 +334,8 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
 
     outputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
 
+    recoverMainPath (buffer);
+
     if (numSamples > 0)
     {
         const auto* left = buffer.getReadPointer (0);
@@ -309,8 +350,39 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
         levelOutRight.peak.store (peakRight);
     }
 
-    publishRms (buffer, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
-    publishNeedle();
+    addSquares (buffer, blockSquares.outLeft, blockSquares.outRight);
+}
+
+// A sample beyond the float range overflows the recursive filters it meets to infinity, and
+// their state would stay NaN for ever. Every such state shows in the output of the same
+// piece: then the low-cut and the oversamplers start again from silence and the non-finite
+// samples leave as silence.
+void BrevaneProcessor::recoverMainPath (juce::AudioBuffer<float>& buffer)
+{
+    bool found = false;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        found = clearNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples()) || found;
+
+    if (! found)
+        return;
+
+    lowCutLeft.reset();
+    lowCutRight.reset();
+    for (auto* group : { &mainOversamplers, &dryOversamplers })
+        for (auto& os : *group)
+            os->reset();
+}
+
+// The key never reaches the output: a non-finite key would only freeze the compressor's
+// envelopes. Its filter and oversampler start again from silence instead.
+void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, juce::dsp::Oversampling<float>* keyOversampler)
+{
+    if (! clearNonFinite (key, numSamples))
+        return;
+
+    sideChainFilter.reset();
+    if (keyOversampler != nullptr)
+        keyOversampler->reset();
 }
 
 // Feeds every frame to the compressor, stepping the input peak followers on the way. The
@@ -352,18 +424,32 @@ void BrevaneProcessor::compressFrames (juce::dsp::AudioBlock<float> main, const 
     levelInRight.peak.store (peakRight);
 }
 
-void BrevaneProcessor::publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
-                                          Level& leftLevel, Level& rightLevel)
+void BrevaneProcessor::addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right)
 {
     const auto n = buffer.getNumSamples();
-    const auto rmsLeft = n > 0 ? buffer.getRMSLevel (0, 0, n) : 0.0f;
+    left += sumOfSquares (buffer.getReadPointer (0), n);
+    if (buffer.getNumChannels() >= 2)
+        right += sumOfSquares (buffer.getReadPointer (1), n);
+}
+
+// The block's RMS is taken in single precision from the double sum of squares, then squared
+// again for the window, as JUCE's getRMSLevel and the window always did.
+void BrevaneProcessor::publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
+                                   RMSLevelDetector& left, RMSLevelDetector& right, Level& leftLevel, Level& rightLevel)
+{
+    const auto rmsOf = [numSamples] (double squares)
+    {
+        return numSamples > 0 ? static_cast<float> (std::sqrt (squares / numSamples)) : 0.0f;
+    };
+
+    const auto rmsLeft = rmsOf (squaresLeft);
     left.push (rmsLeft * rmsLeft);
     leftLevel.rms.store (left.getLevel());
 
     // A mono layout leaves the right window empty.
-    if (buffer.getNumChannels() >= 2)
+    if (stereo)
     {
-        const auto rmsRight = n > 0 ? buffer.getRMSLevel (1, 0, n) : 0.0f;
+        const auto rmsRight = rmsOf (squaresRight);
         right.push (rmsRight * rmsRight);
     }
     rightLevel.rms.store (right.getLevel());
@@ -415,8 +501,16 @@ void BrevaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Damaged or foreign bytes give an invalid tree and change nothing.
-    auto tree = StateBlob::read (data, sizeInBytes);
+    // Damaged, foreign or oversized bytes give an invalid tree and change nothing. Only what a
+    // state defines is kept, so no bloat in a blob is ever saved again.
+    juce::StringArray parameterIds;
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameterIds.add (ranged->paramID);
+
+    auto tree = StateBlob::readParameters (data, sizeInBytes, parameters->state.getType(),
+                                           { presetManager->currentPresetId.toString(), presetManager->modifiedFlagId.toString() },
+                                           parameterIds);
     if (! tree.isValid())
         return;
 

@@ -82,8 +82,11 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer);
     void applyOversamplingIndex (int index, double baseSampleRate);
     void compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float sideChainGain, bool sideChainOn);
-    void publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
-                     Level& leftLevel, Level& rightLevel);
+    void recoverMainPath (juce::AudioBuffer<float>& buffer);
+    void recoverKeyPath (float* key, int numSamples, juce::dsp::Oversampling<float>* keyOversampler);
+    static void addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right);
+    static void publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
+                            RMSLevelDetector& left, RMSLevelDetector& right, Level& leftLevel, Level& rightLevel);
     void publishNeedle();
 
     Drovak::Compressor::Opto<float> compressor;
@@ -104,12 +107,18 @@ private:
     std::unique_ptr<PeakFollower> peakFollowerInLeft, peakFollowerInRight, peakFollowerOutLeft, peakFollowerOutRight;
     RMSLevelDetector rmsInLeft, rmsInRight, rmsOutLeft, rmsOutRight;
 
+    // Sums of squared samples over the pieces of the current host block, for the RMS windows.
+    struct BlockSquares
+    {
+        double inLeft = 0.0, inRight = 0.0, outLeft = 0.0, outRight = 0.0;
+    } blockSquares;
+
     juce::dsp::Gain<float> inputGainStage, outputGainStage, dryGainStage, wetGainStage;
 
     CachedParameter inputGainDb, outputGainDb, thresholdKnob, wetDryPercent, oversamplingIndex, autoGainOn,
         limiterOn, sideChainOn, sideChainGain, lowCutHz, sideChainHz, sideChainResonance;
 
-    // Set by prepareToPlay: the chain's objects exist and the largest block they can take.
+    // Set by prepareToPlay: the chain's objects exist and the longest piece they can take.
     bool prepared = false;
     int maxPieceLength = 0;
     float compressorSampleRate = 44100.0f;
