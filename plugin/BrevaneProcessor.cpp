@@ -1,5 +1,6 @@
 #include "BrevaneProcessor.h"
 
+#include "OversamplerDesign.h"
 #include "ProcessorPresetManager.h"
 #include "StateBlob.h"
 
@@ -62,9 +63,7 @@ BrevaneProcessor::BrevaneProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      oversamplingChoices ({ "1x", "2x", "4x", "8x" }),
-      lowCutLeft (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 20.0f, lowCutQ)),
-      lowCutRight (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 20.0f, lowCutQ))
+      oversamplingChoices ({ "1x", "2x", "4x", "8x" })
 {
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Brevane", generateLayout());
     presetManager = std::make_unique<ProcessorPresetManager> (*this, *parameters, ProcessorPresetManager::getDefaultPresetFolder());
@@ -103,34 +102,25 @@ void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     preparedSampleRate = sampleRate;
     currentOversamplingIndex = static_cast<int> (oversamplingIndex.read());
 
-    const auto makeGroup = [&] (OversamplerGroup& group)
+    for (int k = 1; k <= Parameters::maxOversamplingIndex; ++k)
     {
-        for (int k = 1; k <= Parameters::maxOversamplingIndex; ++k)
-        {
-            auto& os = group[static_cast<size_t> (k - 1)];
-            os = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (numChannels),
-                                                                     static_cast<size_t> (k),
-                                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                     true,
-                                                                     false);
-            os->initProcessing (static_cast<size_t> (maxPieceLength * factorOf (k)));
-        }
-    };
-    makeGroup (mainOversamplers);
-    makeGroup (sideChainOversamplers);
-    makeGroup (dryOversamplers);
+        const auto slot = static_cast<size_t> (k - 1);
+        for (auto* group : { &mainOversamplers, &sideChainOversamplers, &dryOversamplers })
+            oversamplingLatencies[slot] = static_cast<int> (OversamplerDesign::configure ((*group)[slot], k, maxPieceLength));
+    }
 
     // The copies are sized here so that no block ever allocates.
     dryBuffer.setSize (numChannels, maxPieceLength, false, false, true);
-    sideChainBuffer.setSize (numChannels, maxPieceLength, false, false, true);
+    sideChainBuffer.setSize (1, maxPieceLength, false, false, true);
 
     const auto index = currentOversamplingIndex;
     currentOversamplingIndex = -1;
     applyOversamplingIndex (index, sampleRate);
     currentOversamplingIndex = index;
 
-    lowCutLeft.reset();
-    lowCutRight.reset();
+    lowCut.reset();
+    lowCutCorner = -1.0f;
+    keyPathStale = false;
 
     compressor.setSideChain (false);
     compressor.setMakeUp (0.0f);
@@ -171,9 +161,7 @@ void BrevaneProcessor::applyOversamplingIndex (int index, double baseSampleRate)
     if (index < 0 || index > Parameters::maxOversamplingIndex)
         return;
 
-    const auto latency = index == 0 ? 0
-                                    : static_cast<int> (mainOversamplers[static_cast<size_t> (index - 1)]->getLatencyInSamples());
-    setLatencySamples (latency);
+    setLatencySamples (index == 0 ? 0 : oversamplingLatencies[static_cast<size_t> (index - 1)]);
 
     compressorSampleRate = static_cast<float> (baseSampleRate * factorOf (index));
     compressor.init (compressorSampleRate);
@@ -182,8 +170,7 @@ void BrevaneProcessor::applyOversamplingIndex (int index, double baseSampleRate)
 
 void BrevaneProcessor::releaseResources()
 {
-    lowCutLeft.reset();
-    lowCutRight.reset();
+    lowCut.reset();
     sideChainFilter.reset();
 }
 
@@ -252,76 +239,86 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     // Auto make-up gives back a sixth of the threshold's depth.
     outputGainStage.setGainDecibels (autoGainOn.isOn() ? outputDb + (-thresholdDb) / 6.0f : outputDb);
 
-    // Written into the filters' existing coefficient objects: nothing is allocated.
+    // Written into the existing coefficient object, and only when the corner moves: nothing is
+    // allocated.
     const auto baseRate = static_cast<float> (preparedSampleRate);
-    const auto lowCutCorner = juce::jmin (lowCutFrequency, lowCutMaxCornerShare * baseRate);
-    const auto lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (baseRate, lowCutCorner, lowCutQ);
-    *lowCutLeft.coefficients = lowCut;
-    *lowCutRight.coefficients = lowCut;
+    const auto corner = juce::jmin (lowCutFrequency, lowCutMaxCornerShare * baseRate);
+    if (corner != lowCutCorner)
+    {
+        lowCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (baseRate, corner, lowCutQ);
+        lowCut.setCoefficients (lowCutCoefficients.getRawCoefficients());
+        lowCutCorner = corner;
+    }
 
     sideChainFilter.setCutoffFrequencyHz (sideChainHz.read());
     sideChainFilter.setResonance (sideChainResonance.read());
 
-    if (numSamples > 0 && lowCutFrequency > lowCutBypassHz)
-    {
-        auto* left = buffer.getWritePointer (0);
-        if (stereo)
-        {
-            auto* right = buffer.getWritePointer (1);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                left[i] = lowCutLeft.processSample (left[i]);
-                right[i] = lowCutRight.processSample (right[i]);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-                left[i] = lowCutLeft.processSample (left[i]);
-        }
-    }
+    auto* left = buffer.getWritePointer (0);
+    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    if (lowCutFrequency > lowCutBypassHz)
+        lowCut.process (left, right, numSamples);
 
     compressor.setThreshold (thresholdDb);
 
     dryBuffer.makeCopyOf (buffer, true);
-    sideChainBuffer.makeCopyOf (buffer, true);
+
+    if (keyOn && keyPathStale)
+    {
+        sideChainFilter.reset();
+        for (auto& os : sideChainOversamplers)
+            os.reset();
+    }
+    keyPathStale = ! keyOn;
+
+    // Only channel 0 becomes the key, filtered before its gain.
+    float* key = nullptr;
+    if (keyOn)
+    {
+        key = sideChainBuffer.getWritePointer (0);
+        juce::FloatVectorOperations::copy (key, left, numSamples);
+        auto keyBlock = juce::dsp::AudioBlock<float> (&key, 1, static_cast<size_t> (numSamples));
+        sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
+    }
 
     juce::dsp::AudioBlock<float> mainBlock (buffer);
     inputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
 
     addSquares (buffer, blockSquares.inLeft, blockSquares.inRight);
 
-    // Only channel 0 of the copy becomes the key; the filter and the key's oversampler keep
-    // separate state per channel, so leaving the other channel out changes nothing but the cost.
-    auto keyBlock = juce::dsp::AudioBlock<float> (sideChainBuffer).getSingleChannelBlock (0);
-    sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
-
     // The switches hold for the whole block.
     compressor.setLimiter (limiter);
     compressor.setSideChain (keyOn);
 
+    auto* dryLeft = dryBuffer.getWritePointer (0);
+    auto* dryRight = stereo ? dryBuffer.getWritePointer (1) : nullptr;
     if (currentOversamplingIndex == 0)
     {
-        recoverKeyPath (sideChainBuffer.getWritePointer (0), numSamples, nullptr);
-        compressFrames (mainBlock, sideChainBuffer.getReadPointer (0), keyGain, keyOn);
+        if (key != nullptr)
+            recoverKeyPath (key, numSamples, nullptr);
+        compressFrames (left, right, key, numSamples, keyGain);
     }
     else
     {
         const auto group = static_cast<size_t> (currentOversamplingIndex - 1);
-        auto& dryOs = *dryOversamplers[group];
-        auto& keyOs = *sideChainOversamplers[group];
-        auto& mainOs = *mainOversamplers[group];
+        auto& dryOs = dryOversamplers[group];
+        auto& keyOs = sideChainOversamplers[group];
+        auto& mainOs = mainOversamplers[group];
+        const auto upLength = numSamples * mainOs.getFactor();
 
-        juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
-        dryOs.processSamplesUp (dryBlock);
-        auto keyUp = keyOs.processSamplesUp (keyBlock);
-        auto mainUp = mainOs.processSamplesUp (mainBlock);
+        dryOs.processUp (dryLeft, dryRight, numSamples);
+        const float* keyUp = nullptr;
+        if (key != nullptr)
+        {
+            keyOs.processUp (key, nullptr, numSamples);
+            recoverKeyPath (keyOs.getLeft(), upLength, &keyOs);
+            keyUp = keyOs.getLeft();
+        }
+        mainOs.processUp (left, right, numSamples);
 
-        recoverKeyPath (keyUp.getChannelPointer (0), static_cast<int> (keyUp.getNumSamples()), &keyOs);
-        compressFrames (mainUp, keyUp.getChannelPointer (0), keyGain, keyOn);
+        compressFrames (mainOs.getLeft(), stereo ? mainOs.getRight() : nullptr, keyUp, upLength, keyGain);
 
-        mainOs.processSamplesDown (mainBlock);
-        dryOs.processSamplesDown (dryBlock);
+        mainOs.processDown (left, right, numSamples);
+        dryOs.processDown (dryLeft, dryRight, numSamples);
     }
 
     juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
@@ -338,13 +335,12 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
 
     if (numSamples > 0)
     {
-        const auto* left = buffer.getReadPointer (0);
-        const auto* right = buffer.getReadPointer (stereo ? 1 : 0);
+        const auto* outRight = right != nullptr ? right : left;
         float peakLeft = 0.0f, peakRight = 0.0f;
         for (int i = 0; i < numSamples; ++i)
         {
             peakLeft = peakFollowerOutLeft->process (std::abs (left[i]));
-            peakRight = peakFollowerOutRight->process (std::abs (right[i]));
+            peakRight = peakFollowerOutRight->process (std::abs (outRight[i]));
         }
         levelOutLeft.peak.store (peakLeft);
         levelOutRight.peak.store (peakRight);
@@ -366,16 +362,15 @@ void BrevaneProcessor::recoverMainPath (juce::AudioBuffer<float>& buffer)
     if (! found)
         return;
 
-    lowCutLeft.reset();
-    lowCutRight.reset();
+    lowCut.reset();
     for (auto* group : { &mainOversamplers, &dryOversamplers })
         for (auto& os : *group)
-            os->reset();
+            os.reset();
 }
 
 // The key never reaches the output: a non-finite key would only freeze the compressor's
 // envelopes. Its filter and oversampler start again from silence instead.
-void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, juce::dsp::Oversampling<float>* keyOversampler)
+void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, Drovak::StereoOversampler* keyOversampler)
 {
     if (! clearNonFinite (key, numSamples))
         return;
@@ -385,38 +380,31 @@ void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, juce::dsp::Ov
         keyOversampler->reset();
 }
 
-// Feeds every frame to the compressor, stepping the input peak followers on the way. The
-// peaks are published once at the end: readers poll far slower than one block.
-void BrevaneProcessor::compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float keyGain, bool keyOn)
+// Feeds every frame to the compressor, stepping the input peak followers on the way; right is
+// null for a mono layout, key null while the side-chain is off. The peaks are published once
+// at the end: readers poll far slower than one block.
+void BrevaneProcessor::compressFrames (float* left, float* right, const float* key, int numFrames, float keyGain)
 {
-    const auto n = static_cast<int> (main.getNumSamples());
-    if (n == 0)
+    if (numFrames == 0)
         return;
 
-    auto* left = main.getChannelPointer (0);
     auto& followLeft = *peakFollowerInLeft;
     auto& followRight = *peakFollowerInRight;
     float peakLeft = 0.0f, peakRight = 0.0f;
 
-    if (main.getNumChannels() >= 2)
+    for (int i = 0; i < numFrames; ++i)
     {
-        auto* right = main.getChannelPointer (1);
-        for (int i = 0; i < n; ++i)
+        const auto keySample = key != nullptr ? key[i] * keyGain : 0.0f;
+        peakLeft = followLeft.process (std::abs (left[i]));
+        if (right != nullptr)
         {
-            const auto keySample = key[i] * keyGain;
-            peakLeft = followLeft.process (std::abs (left[i]));
             peakRight = followRight.process (std::abs (right[i]));
-            compressor.processStereo (left[i], right[i], keyOn ? keySample : 0.0f);
+            compressor.processStereo (left[i], right[i], keySample);
         }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
+        else
         {
-            const auto keySample = key[i] * keyGain;
-            peakLeft = followLeft.process (std::abs (left[i]));
             peakRight = followRight.process (std::abs (left[i]));
-            compressor.processMono (left[i], keyOn ? keySample : 0.0f);
+            compressor.processMono (left[i], keySample);
         }
     }
 

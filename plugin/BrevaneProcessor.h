@@ -5,6 +5,8 @@
 #include "Parameters.h"
 #include "PeakFollower.h"
 #include "RMSLevelDetector.h"
+#include "StereoBiquad.h"
+#include "StereoOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -81,9 +83,9 @@ public:
 private:
     void processPiece (juce::AudioBuffer<float>& buffer);
     void applyOversamplingIndex (int index, double baseSampleRate);
-    void compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float sideChainGain, bool sideChainOn);
+    void compressFrames (float* left, float* right, const float* key, int numFrames, float keyGain);
     void recoverMainPath (juce::AudioBuffer<float>& buffer);
-    void recoverKeyPath (float* key, int numSamples, juce::dsp::Oversampling<float>* keyOversampler);
+    void recoverKeyPath (float* key, int numSamples, Drovak::StereoOversampler* keyOversampler);
     static void addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right);
     static void publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
                             RMSLevelDetector& left, RMSLevelDetector& right, Level& leftLevel, Level& rightLevel);
@@ -92,8 +94,16 @@ private:
     Drovak::Compressor::Opto<float> compressor;
     juce::StringArray oversamplingChoices;
 
-    juce::dsp::IIR::Filter<float> lowCutLeft, lowCutRight;
+    // The low-cut's coefficients are JUCE's high-pass design; both channels run in one filter.
+    juce::dsp::IIR::Coefficients<float> lowCutCoefficients;
+    Drovak::StereoBiquad lowCut;
+    float lowCutCorner = -1.0f; // the corner the coefficients were made for
     juce::dsp::LadderFilter<float> sideChainFilter;
+
+    // The key's filter and oversampler run only while the side-chain is on: the output does not
+    // depend on them otherwise. Switched on after audio ran without them, they start from
+    // silence; right after preparation they are fresh anyway.
+    bool keyPathStale = false;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     std::unique_ptr<ProcessorPresetManager> presetManager;
@@ -101,8 +111,9 @@ private:
     juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
 
     int currentOversamplingIndex = -1;
-    using OversamplerGroup = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, Parameters::maxOversamplingIndex>;
+    using OversamplerGroup = std::array<Drovak::StereoOversampler, Parameters::maxOversamplingIndex>;
     OversamplerGroup mainOversamplers, sideChainOversamplers, dryOversamplers;
+    std::array<int, Parameters::maxOversamplingIndex> oversamplingLatencies {};
 
     std::unique_ptr<PeakFollower> peakFollowerInLeft, peakFollowerInRight, peakFollowerOutLeft, peakFollowerOutRight;
     RMSLevelDetector rmsInLeft, rmsInRight, rmsOutLeft, rmsOutRight;
