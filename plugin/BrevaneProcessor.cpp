@@ -105,13 +105,14 @@ void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     for (int k = 1; k <= Parameters::maxOversamplingIndex; ++k)
     {
         const auto slot = static_cast<size_t> (k - 1);
-        for (auto* group : { &mainOversamplers, &sideChainOversamplers, &dryOversamplers })
+        for (auto* group : { &signalOversamplers, &sideChainOversamplers })
             oversamplingLatencies[slot] = static_cast<int> (OversamplerDesign::configure ((*group)[slot], k, maxPieceLength));
     }
 
     // The copies are sized here so that no block ever allocates.
     dryBuffer.setSize (numChannels, maxPieceLength, false, false, true);
     sideChainBuffer.setSize (1, maxPieceLength, false, false, true);
+    upsampled.setSize (3, maxPieceLength << Parameters::maxOversamplingIndex, false, false, true);
 
     const auto index = currentOversamplingIndex;
     currentOversamplingIndex = -1;
@@ -300,25 +301,38 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     else
     {
         const auto group = static_cast<size_t> (currentOversamplingIndex - 1);
-        auto& dryOs = dryOversamplers[group];
+        auto& signalOs = signalOversamplers[group];
         auto& keyOs = sideChainOversamplers[group];
-        auto& mainOs = mainOversamplers[group];
-        const auto upLength = numSamples * mainOs.getFactor();
+        const auto upLength = numSamples * signalOs.getFactor();
 
-        dryOs.processUp (dryLeft, dryRight, numSamples);
-        const float* keyUp = nullptr;
+        // Lanes: the main channels, then the dry copy's.
+        float* signals[] = { left, right, dryLeft, dryRight };
+        if (! stereo)
+            signals[1] = dryLeft;
+        const auto numSignals = stereo ? 4 : 2;
+
+        signalOs.processUp (signals, numSignals, numSamples);
+        auto* upLeft = upsampled.getWritePointer (0);
+        auto* upRight = stereo ? upsampled.getWritePointer (1) : nullptr;
+        signalOs.readUpsampled (0, upLeft, upLength);
+        if (stereo)
+            signalOs.readUpsampled (1, upRight, upLength);
+
+        float* keyUp = nullptr;
         if (key != nullptr)
         {
-            keyOs.processUp (key, nullptr, numSamples);
-            recoverKeyPath (keyOs.getLeft(), upLength, &keyOs);
-            keyUp = keyOs.getLeft();
+            keyOs.processUp (&key, 1, numSamples);
+            keyUp = upsampled.getWritePointer (2);
+            keyOs.readUpsampled (0, keyUp, upLength);
+            recoverKeyPath (keyUp, upLength, &keyOs);
         }
-        mainOs.processUp (left, right, numSamples);
 
-        compressFrames (mainOs.getLeft(), stereo ? mainOs.getRight() : nullptr, keyUp, upLength, keyGain);
+        compressFrames (upLeft, upRight, keyUp, upLength, keyGain);
 
-        mainOs.processDown (left, right, numSamples);
-        dryOs.processDown (dryLeft, dryRight, numSamples);
+        signalOs.writeUpsampled (0, upLeft, upLength);
+        if (stereo)
+            signalOs.writeUpsampled (1, upRight, upLength);
+        signalOs.processDown (signals, numSignals, numSamples);
     }
 
     juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
@@ -363,14 +377,13 @@ void BrevaneProcessor::recoverMainPath (juce::AudioBuffer<float>& buffer)
         return;
 
     lowCut.reset();
-    for (auto* group : { &mainOversamplers, &dryOversamplers })
-        for (auto& os : *group)
-            os.reset();
+    for (auto& os : signalOversamplers)
+        os.reset();
 }
 
 // The key never reaches the output: a non-finite key would only freeze the compressor's
 // envelopes. Its filter and oversampler start again from silence instead.
-void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, Drovak::StereoOversampler* keyOversampler)
+void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, Drovak::LaneOversampler* keyOversampler)
 {
     if (! clearNonFinite (key, numSamples))
         return;
@@ -380,36 +393,30 @@ void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, Drovak::Stere
         keyOversampler->reset();
 }
 
-// Feeds every frame to the compressor, stepping the input peak followers on the way; right is
-// null for a mono layout, key null while the side-chain is off. The peaks are published once
-// at the end: readers poll far slower than one block.
-void BrevaneProcessor::compressFrames (float* left, float* right, const float* key, int numFrames, float keyGain)
+// Feeds the frames to the compressor, stepping the input peak followers on the way; right is
+// null for a mono layout, key null while the side-chain is off (it is scaled in place). The
+// peaks are published once at the end: readers poll far slower than one block.
+void BrevaneProcessor::compressFrames (float* left, float* right, float* key, int numFrames, float keyGain)
 {
     if (numFrames == 0)
         return;
 
     auto& followLeft = *peakFollowerInLeft;
     auto& followRight = *peakFollowerInRight;
+    const auto* rightOrLeft = right != nullptr ? right : left;
     float peakLeft = 0.0f, peakRight = 0.0f;
-
     for (int i = 0; i < numFrames; ++i)
     {
-        const auto keySample = key != nullptr ? key[i] * keyGain : 0.0f;
         peakLeft = followLeft.process (std::abs (left[i]));
-        if (right != nullptr)
-        {
-            peakRight = followRight.process (std::abs (right[i]));
-            compressor.processStereo (left[i], right[i], keySample);
-        }
-        else
-        {
-            peakRight = followRight.process (std::abs (left[i]));
-            compressor.processMono (left[i], keySample);
-        }
+        peakRight = followRight.process (std::abs (rightOrLeft[i]));
     }
-
     levelInLeft.peak.store (peakLeft);
     levelInRight.peak.store (peakRight);
+
+    if (key != nullptr)
+        juce::FloatVectorOperations::multiply (key, keyGain, numFrames);
+
+    compressor.processBlock (left, right, key, numFrames);
 }
 
 void BrevaneProcessor::addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right)
@@ -516,7 +523,9 @@ void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)
             child.removeProperty ("value", nullptr);
     }
 
-    parameters->state = tree;
+    // Under the parameter tree's own lock, as copyState takes it: a host may save on one thread
+    // while it restores on another.
+    parameters->replaceState (tree);
 }
 
 bool BrevaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -6,7 +6,7 @@
 #include "PeakFollower.h"
 #include "RMSLevelDetector.h"
 #include "StereoBiquad.h"
-#include "StereoOversampler.h"
+#include "LaneOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -83,9 +83,9 @@ public:
 private:
     void processPiece (juce::AudioBuffer<float>& buffer);
     void applyOversamplingIndex (int index, double baseSampleRate);
-    void compressFrames (float* left, float* right, const float* key, int numFrames, float keyGain);
+    void compressFrames (float* left, float* right, float* key, int numFrames, float keyGain);
     void recoverMainPath (juce::AudioBuffer<float>& buffer);
-    void recoverKeyPath (float* key, int numSamples, Drovak::StereoOversampler* keyOversampler);
+    void recoverKeyPath (float* key, int numSamples, Drovak::LaneOversampler* keyOversampler);
     static void addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right);
     static void publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
                             RMSLevelDetector& left, RMSLevelDetector& right, Level& leftLevel, Level& rightLevel);
@@ -109,10 +109,13 @@ private:
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
     juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
+    juce::AudioBuffer<float> upsampled; // the compressor's input at its rate: left, right, key
 
     int currentOversamplingIndex = -1;
-    using OversamplerGroup = std::array<Drovak::StereoOversampler, Parameters::maxOversamplingIndex>;
-    OversamplerGroup mainOversamplers, sideChainOversamplers, dryOversamplers;
+    // Per factor: one oversampler for the main signal and its dry copy together (a lane per
+    // channel), one for the key.
+    using OversamplerGroup = std::array<Drovak::LaneOversampler, Parameters::maxOversamplingIndex>;
+    OversamplerGroup signalOversamplers, sideChainOversamplers;
     std::array<int, Parameters::maxOversamplingIndex> oversamplingLatencies {};
 
     std::unique_ptr<PeakFollower> peakFollowerInLeft, peakFollowerInRight, peakFollowerOutLeft, peakFollowerOutRight;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "StereoOversampler.h"
+#include "LaneOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-// Gives a StereoOversampler the half-band polyphase IIR design of JUCE's maximum-quality
+// Gives a LaneOversampler the half-band polyphase IIR design of JUCE's maximum-quality
 // oversampler: the same stages, the same all-pass coefficients, hence the same latency.
 namespace OversamplerDesign
 {
 // Designs numStages stages (factor 2^numStages) for inputs of up to maxInputLength samples and
 // returns the latency in samples at the base rate. Allocates: preparation only.
-inline float configure (Drovak::StereoOversampler& oversampler, int numStages, int maxInputLength)
+inline float configure (Drovak::LaneOversampler& oversampler, int numStages, int maxInputLength)
 {
     using Design = juce::dsp::FilterDesign<float>;
     const auto coefficientsOf = [] (const Design::IIRPolyphaseAllpassStructure& structure, float* out)
@@ -30,7 +30,7 @@ inline float configure (Drovak::StereoOversampler& oversampler, int numStages, i
         const auto up = Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (widthUp, -90.0f + 10.0f * static_cast<float> (n));
         const auto down = Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (widthDown, -75.0f + 10.0f * static_cast<float> (n));
 
-        float upCoefficients[Drovak::StereoOversampler::maxCoefficients * 2], downCoefficients[Drovak::StereoOversampler::maxCoefficients * 2];
+        float upCoefficients[Drovak::LaneOversampler::maxCoefficients * 2], downCoefficients[Drovak::LaneOversampler::maxCoefficients * 2];
         const auto numUp = coefficientsOf (up, upCoefficients);
         const auto numDown = coefficientsOf (down, downCoefficients);
         const auto accepted = oversampler.setStage (n, upCoefficients, numUp, downCoefficients, numDown);
