@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -66,6 +67,31 @@ void optoProcessStereo (benchmark::State& state)
             left[(size_t) i] = l;
             right[(size_t) i] = r;
         }
+        reduction += opto.getGainReduction();
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+
+    state.counters["mean_gr_dB"] = reduction / static_cast<double> (state.iterations());
+    setPerFrameCounter (state);
+}
+
+// The block entry point, in blocks of 256 frames, as the plug-in drives it.
+void optoProcessBlock (benchmark::State& state)
+{
+    const auto& in = signal();
+    std::vector<float> left (in.left), right (in.right);
+    Drovak::Compressor::Opto<float> opto;
+    opto.init (sampleRate);
+    opto.setThreshold (-24.0f);
+    double reduction = 0.0;
+
+    for (auto _ : state)
+    {
+        std::copy (in.left.begin(), in.left.end(), left.begin());
+        std::copy (in.right.begin(), in.right.end(), right.begin());
+        for (int start = 0; start < frames; start += 256)
+            opto.processBlock (left.data() + start, right.data() + start, nullptr, std::min (256, frames - start));
         reduction += opto.getGainReduction();
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
@@ -141,5 +167,6 @@ void floorLog10PowFourBiquads (benchmark::State& state) { floorLoop<true> (state
 } // namespace
 
 BENCHMARK (optoProcessStereo)->Unit (benchmark::kMicrosecond);
+BENCHMARK (optoProcessBlock)->Unit (benchmark::kMicrosecond);
 BENCHMARK (floorLog10Pow)->Unit (benchmark::kMicrosecond);
 BENCHMARK (floorLog10PowFourBiquads)->Unit (benchmark::kMicrosecond);

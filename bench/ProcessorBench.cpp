@@ -1,17 +1,22 @@
-// Nanoseconds per stereo frame (at the host's rate) of the plug-in's whole block chain, at
-// 48 kHz with 256-sample blocks, for each oversampling factor with the side-chain off and on.
+// Nanoseconds per stereo frame (at the host's rate) of the plug-in's whole block chain at
+// 48 kHz, for each oversampling factor with the side-chain off and on, and for hostile block
+// sizes. Each figure also comes as ratios measured in the same run:
+//   x_floor     to the plain loop of one log10f and one powf per frame;
+//   x_reference to the chain as it first shipped (tests/reference), run on the same blocks.
 #include "BrevaneProcessor.h"
+#include "ReferenceChain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <cmath>
 #include <random>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-constexpr int blocks = 188; // about one second
+constexpr int sourceLength = 48000; // one second, replayed
 
 void setParameter (BrevaneProcessor& p, const char* id, float value)
 {
@@ -19,46 +24,154 @@ void setParameter (BrevaneProcessor& p, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-void processBlock (benchmark::State& state)
+// Noise with transients: the chain never sees the same (or decaying) data twice in a row.
+const juce::AudioBuffer<float>& source()
 {
-    const auto oversampling = static_cast<int> (state.range (0));
-    const auto sideChain = state.range (1) != 0;
+    static const auto buffer = []
+    {
+        juce::AudioBuffer<float> b (2, sourceLength);
+        std::mt19937 rng (5);
+        std::normal_distribution<float> noise (0.0f, 0.15f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < sourceLength; ++i)
+                b.setSample (c, i, noise (rng) * ((i % 4800) < 240 ? 4.0f : 1.0f));
+        return b;
+    }();
+    return buffer;
+}
 
+// Runs process on consecutive blocks of the source for about a fifth of a second of CPU
+// time and returns the nanoseconds per frame.
+template <typename Process>
+double timePerFrame (int blockSize, Process&& process)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto& in = source();
+    long frames = 0;
+    int next = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = std::chrono::nanoseconds (0);
+    while (elapsed < std::chrono::milliseconds (200))
+    {
+        for (int k = 0; k < 64; ++k)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, in, c, next, blockSize);
+            process (block);
+            next = next + 2 * blockSize <= sourceLength ? next + blockSize : 0;
+            frames += blockSize;
+        }
+        elapsed = std::chrono::steady_clock::now() - start;
+    }
+    return static_cast<double> (elapsed.count()) / static_cast<double> (frames);
+}
+
+// The floor every ratio refers to: one log10f and one powf per frame, as a dB-domain gain
+// computer needs, and nothing else.
+double floorNsPerFrame()
+{
+    static const double ns = []
+    {
+        float state = 0.0f;
+        return timePerFrame (256, [&state] (juce::AudioBuffer<float>& b)
+                             {
+                                 auto* l = b.getWritePointer (0);
+                                 auto* r = b.getWritePointer (1);
+                                 for (int i = 0; i < b.getNumSamples(); ++i)
+                                 {
+                                     const float x = (std::abs (l[i]) + std::abs (r[i])) * 0.5f + 1.0e-9f;
+                                     const float over = 0.75f * (20.0f * std::log10 (x) + 24.0f);
+                                     state += ((over > 0.0f ? over : 0.0f) - state) * 0.01f;
+                                     const float g = std::pow (10.0f, state / -20.0f);
+                                     l[i] *= g;
+                                     r[i] *= g;
+                                 }
+                                 benchmark::DoNotOptimize (l);
+                             });
+    }();
+    return ns;
+}
+
+struct Setup
+{
+    int oversampling = 0;
+    bool sideChain = false;
+    int announced = 256;
+    int blockSize = 256;
+};
+
+void configure (BrevaneProcessor& processor, const Setup& s)
+{
+    setParameter (processor, "os", static_cast<float> (s.oversampling));
+    setParameter (processor, "filter power", s.sideChain ? 1.0f : 0.0f);
+    setParameter (processor, "knob6", 20.0f);
+    processor.setRateAndBufferSizeDetails (sampleRate, s.announced);
+    processor.prepareToPlay (sampleRate, s.announced);
+}
+
+double referenceNsPerFrame (const Setup& s)
+{
+    ReferenceChain::Settings settings;
+    settings.oversamplingIndex = s.oversampling;
+    settings.sideChainOn = s.sideChain;
+    settings.thresholdKnob = 20.0f;
+    ReferenceChain reference (settings, sampleRate, s.announced, 2);
+    return timePerFrame (s.blockSize, [&] (juce::AudioBuffer<float>& b) { reference.process (b); });
+}
+
+void run (benchmark::State& state, const Setup& s)
+{
     juce::ScopedJuceInitialiser_GUI juce;
     BrevaneProcessor processor;
-    setParameter (processor, "os", static_cast<float> (oversampling));
-    setParameter (processor, "filter power", sideChain ? 1.0f : 0.0f);
-    setParameter (processor, "knob6", 18.0f);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    configure (processor, s);
 
-    // Noise with transients, refilled from a source every block so the chain never sees the
-    // same (or decaying) data twice.
-    juce::AudioBuffer<float> source (2, blockSize * blocks);
-    std::mt19937 rng (5);
-    std::normal_distribution<float> noise (0.0f, 0.15f);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < source.getNumSamples(); ++i)
-            source.setSample (c, i, noise (rng) * ((i % 4800) < 240 ? 4.0f : 1.0f));
-
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, s.blockSize);
     juce::MidiBuffer midi;
+    const auto& in = source();
     int next = 0;
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, source, c, next * blockSize, blockSize);
+            block.copyFrom (c, 0, in, c, next, s.blockSize);
         processor.processBlock (block, midi);
-        next = (next + 1) % blocks;
+        next = next + 2 * s.blockSize <= sourceLength ? next + s.blockSize : 0;
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    state.counters["ns_per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * blockSize,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto frames = static_cast<double> (state.iterations()) * s.blockSize;
+    state.counters["ns_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+    // The same chain again outside the timed loop, for the ratios.
+    BrevaneProcessor again;
+    configure (again, s);
+    const auto ns = timePerFrame (s.blockSize, [&] (juce::AudioBuffer<float>& b) { again.processBlock (b, midi); });
+    state.counters["x_floor"] = ns / floorNsPerFrame();
+    state.counters["x_reference"] = ns / referenceNsPerFrame (s);
+}
+
+void processBlock (benchmark::State& state)
+{
+    run (state, { static_cast<int> (state.range (0)), state.range (1) != 0, 256, 256 });
+}
+
+// Cost per sample must not depend on how the host cuts its blocks, nor on what it announced.
+void hostBlockSizes (benchmark::State& state)
+{
+    run (state, { static_cast<int> (state.range (0)), false, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)) });
 }
 } // namespace
 
 BENCHMARK (processBlock)
     ->ArgNames ({ "os_index", "sidechain" })
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (hostBlockSizes)
+    ->ArgNames ({ "os_index", "announced", "block" })
+    ->Args ({ 0, 512, 512 })
+    ->Args ({ 0, 16, 16 })
+    ->Args ({ 0, 1, 512 })
+    ->Args ({ 3, 512, 512 })
+    ->Args ({ 3, 16, 16 })
+    ->Args ({ 3, 1, 512 })
     ->Unit (benchmark::kMicrosecond);

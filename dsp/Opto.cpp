@@ -1,7 +1,9 @@
 #include "Opto.h"
+#include "StereoLanes.h"
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
  #include <xmmintrin.h>
@@ -290,6 +292,8 @@ struct Biquad
         p.x1 = p.x2 = p.y1 = p.y2 = 0.0;
     }
 
+    bool filtersInDoublePrecision() const { return highPrecision; }
+
     Section sections[2] {};
     float sampleRate = defaultSampleRate;
     T frequency;
@@ -400,6 +404,191 @@ public:
         }
     }
 
+    // The block form of process(): the same steps for every frame, in passes over up to
+    // blockChunk frames: input gain and detector; the logarithms; the serial gain computer and
+    // envelopes; the powers of ten and the gains; the output filters, both channels in lanes.
+    // The results are process()'s to the last bit. The logarithm and the power stay the C
+    // library's: a vectorised pair that differs in the last bit now and then would be heard
+    // far above that, since the output high-pass (poles close to z = 1) amplifies the
+    // difference its own rounding makes on two paths once they differ at all.
+    static constexpr int blockChunk = 64;
+
+    void processChunk (T* left, T* right, const T* sideChain, int numFrames)
+    {
+        const T one = static_cast<T> (1);
+        T level[blockChunk], exponent[blockChunk], makeUp[blockChunk];
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            T key = static_cast<T> (0);
+            if (sideChainOn)
+                key = (sideChain != nullptr ? sideChain[i] : static_cast<T> (0)) * sideChainGainSmoother.process (sideChainGain);
+
+            const T g = inputGainSmoother.process (inputGain);
+            left[i] *= g;
+            right[i] *= g;
+            level[i] = sideChainOn ? std::abs (key) : (std::abs (left[i]) + std::abs (right[i])) * static_cast<T> (0.5);
+        }
+
+        log10Of (exponent, level, numFrames);
+        for (int i = 0; i < numFrames; ++i)
+            level[i] = floorLevel > level[i] ? floorDb : static_cast<T> (20) * exponent[i];
+
+        T gr = static_cast<T> (0);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const T thr = thresholdSmoother.process (threshold);
+            const T r = ratioSmoother.process (ratio);
+            if (! (r == slopeRatio))
+            {
+                slope = one - one / r;
+                slopeRatio = r;
+            }
+
+            const T over = slope * (level[i] - thr);
+            const T target = static_cast<T> (0) > over ? static_cast<T> (0) : over;
+
+            const T fast = fastStage.process (target);
+            const T slow = slowStage.process (target);
+            gr = fast * (one - stageMix) + slow * stageMix;
+            exponent[i] = gr / static_cast<T> (-20);
+            makeUp[i] = makeUpSmoother.process (makeUpGain);
+        }
+        if (numFrames > 0)
+            gainReduction = -gr;
+
+        exp10Of (level, exponent, numFrames);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            left[i] *= level[i];
+            right[i] *= level[i];
+            left[i] *= makeUp[i];
+            right[i] *= makeUp[i];
+        }
+
+        filterOutput (left, right, numFrames);
+    }
+
+    static void log10Of (T* out, const T* in, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = std::log10 (in[i]);
+    }
+
+    static void exp10Of (T* out, const T* in, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = std::pow (static_cast<T> (10), in[i]);
+    }
+
+    // The four output-filter updates of every frame and the recovery from a non-finite output,
+    // as process() does them.
+    void filterOutput (T* left, T* right, int numFrames)
+    {
+        if constexpr (std::is_same_v<T, float>)
+        {
+            if (! highPass.filtersInDoublePrecision() && ! lowPass.filtersInDoublePrecision())
+            {
+                filterOutputInLanes (left, right, numFrames);
+                return;
+            }
+        }
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            left[i] = highPass.process (0, left[i]);
+            right[i] = highPass.process (1, right[i]);
+            left[i] = lowPass.process (0, left[i]);
+            right[i] = lowPass.process (1, right[i]);
+            clearNonFiniteChannels (left[i], right[i]);
+        }
+    }
+
+    void clearNonFiniteChannels (T left, T right)
+    {
+        if (isFinite (left + right))
+            return;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            if (! isFinite (channel == 0 ? left : right))
+            {
+                highPass.clearState (channel);
+                lowPass.clearState (channel);
+            }
+        }
+    }
+
+    void filterOutputInLanes (T* left, T* right, int numFrames)
+    {
+        struct LaneSection
+        {
+            StereoLanes b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+            void load (const Biquad<T>& f)
+            {
+                const auto& l = f.sections[0];
+                const auto& r = f.sections[1];
+                b0 = StereoLanes::of (l.b0, r.b0);
+                b1 = StereoLanes::of (l.b1, r.b1);
+                b2 = StereoLanes::of (l.b2, r.b2);
+                a1 = StereoLanes::of (l.a1, r.a1);
+                a2 = StereoLanes::of (l.a2, r.a2);
+                x1 = StereoLanes::of (l.x1, r.x1);
+                x2 = StereoLanes::of (l.x2, r.x2);
+                y1 = StereoLanes::of (l.y1, r.y1);
+                y2 = StereoLanes::of (l.y2, r.y2);
+            }
+
+            void store (Biquad<T>& f) const
+            {
+                auto& l = f.sections[0];
+                auto& r = f.sections[1];
+                x1.store (&l.x1, &r.x1);
+                x2.store (&l.x2, &r.x2);
+                y1.store (&l.y1, &r.y1);
+                y2.store (&l.y2, &r.y2);
+            }
+
+            StereoLanes process (StereoLanes x)
+            {
+                const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                y2 = y1;
+                y1 = y;
+                x2 = x1;
+                x1 = x;
+                return y;
+            }
+        };
+
+        LaneSection high, low;
+        high.load (highPass);
+        low.load (lowPass);
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto y = low.process (high.process (StereoLanes::load (left + i, right + i)));
+            y.store (left + i, right + i);
+
+            if (! isFinite (left[i] + right[i]))
+            {
+                high.store (highPass);
+                low.store (lowPass);
+                clearNonFiniteChannels (left[i], right[i]);
+                high.load (highPass);
+                low.load (lowPass);
+            }
+        }
+
+        high.store (highPass);
+        low.store (lowPass);
+    }
+
+    // The slope 1 - 1/ratio for the ratio it was computed for: one division per ratio, not
+    // per frame.
+    T slope = static_cast<T> (0);
+    T slopeRatio = static_cast<T> (0);
+
     T ratio = static_cast<T> (4);
     T threshold = static_cast<T> (0);
     T gainReduction = static_cast<T> (0);
@@ -459,6 +648,29 @@ template <typename T>
 void Opto<T>::processStereo (T& left, T& right, T sideChain)
 {
     engine->process (left, right, sideChain);
+}
+
+template <typename T>
+void Opto<T>::processBlock (T* left, T* right, const T* sideChain, int numFrames)
+{
+    // Nothing in the block touches the floating-point mode: one switch covers it.
+    enableFlushToZero();
+
+    T monoRight[CompressorStereo<T>::blockChunk];
+    constexpr int chunk = CompressorStereo<T>::blockChunk;
+    for (int start = 0; start < numFrames; start += chunk)
+    {
+        const auto n = numFrames - start < chunk ? numFrames - start : chunk;
+        T* l = left + start;
+        T* r = monoRight;
+        if (right != nullptr)
+            r = right + start;
+        else
+            for (int i = 0; i < n; ++i)
+                monoRight[i] = l[i];
+
+        engine->processChunk (l, r, sideChain != nullptr ? sideChain + start : nullptr, n);
+    }
 }
 
 template <typename T>

@@ -53,6 +53,13 @@ public:
     // Processes one frame in place. sideChain is read only while side-chain detection is on.
     void processStereo (T& left, T& right, T sideChain) override;
 
+    // Processes numFrames frames in place with exactly the results of one processStereo call
+    // per frame, in passes over the block that leave the per-frame overhead behind and run
+    // the output filters' two channels in the lanes of one register. A null right processes
+    // left as processMono does; a null sideChain reads as silence. Sets flush-to-zero for the
+    // calling thread, once.
+    void processBlock (T* left, T* right, const T* sideChain, int numFrames);
+
     // Detector listens to the sideChain argument (times the side-chain gain) instead of the programme.
     virtual void setSideChain (bool on);
 

@@ -2,6 +2,7 @@
 
 #include "BrevaneEditor.h"
 
+#include "OversamplerDesign.h"
 #include "ProcessorPresetManager.h"
 #include "StateBlob.h"
 
@@ -12,7 +13,14 @@ namespace
 {
 constexpr float lowCutBypassHz = 21.0f; // at and below this the main signal is not filtered
 constexpr float lowCutQ = 1.0f;
+constexpr float lowCutMaxCornerShare = 0.45f; // of the rate: a high-pass at Nyquist is unstable
 constexpr double gainRampSeconds = 0.02;
+
+// Internal buffers hold pieces of this many samples at most, whatever the host announces
+// (hosts have announced millions); longer blocks run in such pieces, and a host announcing a
+// tiny size still gets pieces long enough to keep the per-piece cost small.
+constexpr int minPieceLength = 64;
+constexpr int maxPieceLengthLimit = 2048;
 
 // A NaN or infinity from upstream would stay in every recursive filter of the chain for ever;
 // it enters as silence instead.
@@ -30,15 +38,34 @@ int factorOf (int oversamplingIndex)
 {
     return 1 << oversamplingIndex;
 }
+
+// Sets every NaN or infinity among the samples to 0; true when there was one.
+bool clearNonFinite (float* samples, int numSamples)
+{
+    bool found = false;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto finite = samples[i] - samples[i] == 0.0f;
+        found = found || ! finite;
+        samples[i] = finite ? samples[i] : 0.0f;
+    }
+    return found;
+}
+
+double sumOfSquares (const float* samples, int numSamples)
+{
+    double sum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    return sum;
+}
 } // namespace
 
 BrevaneProcessor::BrevaneProcessor (PresetFolder presets)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      oversamplingChoices ({ "1x", "2x", "4x", "8x" }),
-      lowCutLeft (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 20.0f, lowCutQ)),
-      lowCutRight (juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 20.0f, lowCutQ))
+      oversamplingChoices ({ "1x", "2x", "4x", "8x" })
 {
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Brevane", generateLayout());
     presetManager = std::make_unique<ProcessorPresetManager> (
@@ -73,41 +100,31 @@ void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto numChannels = getTotalNumOutputChannels();
 
-    // Hosts may announce 0 and still send audio; pieces of at least one sample keep the
-    // oversamplers' buffers non-empty, and longer blocks are cut to this length.
-    maxPieceLength = juce::jmax (1, samplesPerBlock);
+    maxPieceLength = juce::jlimit (minPieceLength, maxPieceLengthLimit, samplesPerBlock);
 
     preparedSampleRate = sampleRate;
     currentOversamplingIndex = static_cast<int> (oversamplingIndex.read());
 
-    const auto makeGroup = [&] (OversamplerGroup& group)
+    for (int k = 1; k <= Parameters::maxOversamplingIndex; ++k)
     {
-        for (int k = 1; k <= Parameters::maxOversamplingIndex; ++k)
-        {
-            auto& os = group[static_cast<size_t> (k - 1)];
-            os = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (numChannels),
-                                                                     static_cast<size_t> (k),
-                                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                     true,
-                                                                     false);
-            os->initProcessing (static_cast<size_t> (maxPieceLength * factorOf (k)));
-        }
-    };
-    makeGroup (mainOversamplers);
-    makeGroup (sideChainOversamplers);
-    makeGroup (dryOversamplers);
+        const auto slot = static_cast<size_t> (k - 1);
+        for (auto* group : { &signalOversamplers, &sideChainOversamplers })
+            oversamplingLatencies[slot] = static_cast<int> (OversamplerDesign::configure ((*group)[slot], k, maxPieceLength));
+    }
 
-    // The copies are sized here so that blocks up to the announced length never allocate.
+    // The copies are sized here so that no block ever allocates.
     dryBuffer.setSize (numChannels, maxPieceLength, false, false, true);
-    sideChainBuffer.setSize (numChannels, maxPieceLength, false, false, true);
+    sideChainBuffer.setSize (1, maxPieceLength, false, false, true);
+    upsampled.setSize (3, maxPieceLength << Parameters::maxOversamplingIndex, false, false, true);
 
     const auto index = currentOversamplingIndex;
     currentOversamplingIndex = -1;
     applyOversamplingIndex (index, sampleRate);
     currentOversamplingIndex = index;
 
-    lowCutLeft.reset();
-    lowCutRight.reset();
+    lowCut.reset();
+    lowCutCorner = -1.0f;
+    keyPathStale = false;
 
     compressor.setSideChain (false);
     compressor.setMakeUp (0.0f);
@@ -148,9 +165,7 @@ void BrevaneProcessor::applyOversamplingIndex (int index, double baseSampleRate)
     if (index < 0 || index > Parameters::maxOversamplingIndex)
         return;
 
-    const auto latency = index == 0 ? 0
-                                    : static_cast<int> (mainOversamplers[static_cast<size_t> (index - 1)]->getLatencyInSamples());
-    setLatencySamples (latency);
+    setLatencySamples (index == 0 ? 0 : oversamplingLatencies[static_cast<size_t> (index - 1)]);
 
     compressorSampleRate = static_cast<float> (baseSampleRate * factorOf (index));
     compressor.init (compressorSampleRate);
@@ -159,8 +174,7 @@ void BrevaneProcessor::applyOversamplingIndex (int index, double baseSampleRate)
 
 void BrevaneProcessor::releaseResources()
 {
-    lowCutLeft.reset();
-    lowCutRight.reset();
+    lowCut.reset();
     sideChainFilter.reset();
 }
 
@@ -176,21 +190,30 @@ void BrevaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (! prepared || buffer.getNumChannels() == 0)
         return;
 
+    // The RMS windows take one entry per host block, however many pieces it runs in.
+    blockSquares = {};
+
     const auto numSamples = buffer.getNumSamples();
     if (numSamples <= maxPieceLength)
     {
         processPiece (buffer);
-        return;
+    }
+    else
+    {
+        // A longer block runs in pieces that fit the prepared buffers. The referring buffer
+        // keeps its channel pointers inline: no allocation.
+        for (int start = 0; start < numSamples; start += maxPieceLength)
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                            juce::jmin (maxPieceLength, numSamples - start));
+            processPiece (piece);
+        }
     }
 
-    // A block longer than announced runs in pieces that fit the prepared buffers. The
-    // referring buffer keeps its channel pointers inline: no allocation.
-    for (int start = 0; start < numSamples; start += maxPieceLength)
-    {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                        juce::jmin (maxPieceLength, numSamples - start));
-        processPiece (piece);
-    }
+    const auto stereo = buffer.getNumChannels() >= 2;
+    publishRms (numSamples, stereo, blockSquares.inLeft, blockSquares.inRight, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
+    publishRms (numSamples, stereo, blockSquares.outLeft, blockSquares.outRight, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
+    publishNeedle();
 }
 
 void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
@@ -220,72 +243,99 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     // Auto make-up gives back a sixth of the threshold's depth.
     outputGainStage.setGainDecibels (autoGainOn.isOn() ? outputDb + (-thresholdDb) / 6.0f : outputDb);
 
-    // Written into the filters' existing coefficient objects: nothing is allocated.
-    const auto lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (static_cast<float> (preparedSampleRate), lowCutFrequency, lowCutQ);
-    *lowCutLeft.coefficients = lowCut;
-    *lowCutRight.coefficients = lowCut;
+    // Written into the existing coefficient object, and only when the corner moves: nothing is
+    // allocated.
+    const auto baseRate = static_cast<float> (preparedSampleRate);
+    const auto corner = juce::jmin (lowCutFrequency, lowCutMaxCornerShare * baseRate);
+    if (corner != lowCutCorner)
+    {
+        lowCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (baseRate, corner, lowCutQ);
+        lowCut.setCoefficients (lowCutCoefficients.getRawCoefficients());
+        lowCutCorner = corner;
+    }
 
     sideChainFilter.setCutoffFrequencyHz (sideChainHz.read());
     sideChainFilter.setResonance (sideChainResonance.read());
 
-    if (numSamples > 0 && lowCutFrequency > lowCutBypassHz)
-    {
-        auto* left = buffer.getWritePointer (0);
-        if (stereo)
-        {
-            auto* right = buffer.getWritePointer (1);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                left[i] = lowCutLeft.processSample (left[i]);
-                right[i] = lowCutRight.processSample (right[i]);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-                left[i] = lowCutLeft.processSample (left[i]);
-        }
-    }
+    auto* left = buffer.getWritePointer (0);
+    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    if (lowCutFrequency > lowCutBypassHz)
+        lowCut.process (left, right, numSamples);
 
     compressor.setThreshold (thresholdDb);
 
     dryBuffer.makeCopyOf (buffer, true);
-    sideChainBuffer.makeCopyOf (buffer, true);
+
+    if (keyOn && keyPathStale)
+    {
+        sideChainFilter.reset();
+        for (auto& os : sideChainOversamplers)
+            os.reset();
+    }
+    keyPathStale = ! keyOn;
+
+    // Only channel 0 becomes the key, filtered before its gain.
+    float* key = nullptr;
+    if (keyOn)
+    {
+        key = sideChainBuffer.getWritePointer (0);
+        juce::FloatVectorOperations::copy (key, left, numSamples);
+        auto keyBlock = juce::dsp::AudioBlock<float> (&key, 1, static_cast<size_t> (numSamples));
+        sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
+    }
 
     juce::dsp::AudioBlock<float> mainBlock (buffer);
     inputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
 
-    publishRms (buffer, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
-
-    // Only channel 0 of the copy becomes the key; the filter and the key's oversampler keep
-    // separate state per channel, so leaving the other channel out changes nothing but the cost.
-    auto keyBlock = juce::dsp::AudioBlock<float> (sideChainBuffer).getSingleChannelBlock (0);
-    sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
+    addSquares (buffer, blockSquares.inLeft, blockSquares.inRight);
 
     // The switches hold for the whole block.
     compressor.setLimiter (limiter);
     compressor.setSideChain (keyOn);
 
+    auto* dryLeft = dryBuffer.getWritePointer (0);
+    auto* dryRight = stereo ? dryBuffer.getWritePointer (1) : nullptr;
     if (currentOversamplingIndex == 0)
     {
-        compressFrames (mainBlock, sideChainBuffer.getReadPointer (0), keyGain, keyOn);
+        if (key != nullptr)
+            recoverKeyPath (key, numSamples, nullptr);
+        compressFrames (left, right, key, numSamples, keyGain);
     }
     else
     {
         const auto group = static_cast<size_t> (currentOversamplingIndex - 1);
-        auto& dryOs = *dryOversamplers[group];
-        auto& keyOs = *sideChainOversamplers[group];
-        auto& mainOs = *mainOversamplers[group];
+        auto& signalOs = signalOversamplers[group];
+        auto& keyOs = sideChainOversamplers[group];
+        const auto upLength = numSamples * signalOs.getFactor();
 
-        juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
-        dryOs.processSamplesUp (dryBlock);
-        auto keyUp = keyOs.processSamplesUp (keyBlock);
-        auto mainUp = mainOs.processSamplesUp (mainBlock);
+        // Lanes: the main channels, then the dry copy's.
+        float* signals[] = { left, right, dryLeft, dryRight };
+        if (! stereo)
+            signals[1] = dryLeft;
+        const auto numSignals = stereo ? 4 : 2;
 
-        compressFrames (mainUp, keyUp.getChannelPointer (0), keyGain, keyOn);
+        signalOs.processUp (signals, numSignals, numSamples);
+        auto* upLeft = upsampled.getWritePointer (0);
+        auto* upRight = stereo ? upsampled.getWritePointer (1) : nullptr;
+        signalOs.readUpsampled (0, upLeft, upLength);
+        if (stereo)
+            signalOs.readUpsampled (1, upRight, upLength);
 
-        mainOs.processSamplesDown (mainBlock);
-        dryOs.processSamplesDown (dryBlock);
+        float* keyUp = nullptr;
+        if (key != nullptr)
+        {
+            keyOs.processUp (&key, 1, numSamples);
+            keyUp = upsampled.getWritePointer (2);
+            keyOs.readUpsampled (0, keyUp, upLength);
+            recoverKeyPath (keyUp, upLength, &keyOs);
+        }
+
+        compressFrames (upLeft, upRight, keyUp, upLength, keyGain);
+
+        signalOs.writeUpsampled (0, upLeft, upLength);
+        if (stereo)
+            signalOs.writeUpsampled (1, upRight, upLength);
+        signalOs.processDown (signals, numSignals, numSamples);
     }
 
     juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
@@ -298,75 +348,106 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
 
     outputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
 
+    recoverMainPath (buffer);
+
     if (numSamples > 0)
     {
-        const auto* left = buffer.getReadPointer (0);
-        const auto* right = buffer.getReadPointer (stereo ? 1 : 0);
+        const auto* outRight = right != nullptr ? right : left;
         float peakLeft = 0.0f, peakRight = 0.0f;
         for (int i = 0; i < numSamples; ++i)
         {
             peakLeft = peakFollowerOutLeft->process (std::abs (left[i]));
-            peakRight = peakFollowerOutRight->process (std::abs (right[i]));
+            peakRight = peakFollowerOutRight->process (std::abs (outRight[i]));
         }
         levelOutLeft.peak.store (peakLeft);
         levelOutRight.peak.store (peakRight);
     }
 
-    publishRms (buffer, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
-    publishNeedle();
+    addSquares (buffer, blockSquares.outLeft, blockSquares.outRight);
 }
 
-// Feeds every frame to the compressor, stepping the input peak followers on the way. The
-// peaks are published once at the end: readers poll far slower than one block.
-void BrevaneProcessor::compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float keyGain, bool keyOn)
+// A sample beyond the float range overflows the recursive filters it meets to infinity, and
+// their state would stay NaN for ever. Every such state shows in the output of the same
+// piece: then the low-cut and the oversamplers start again from silence and the non-finite
+// samples leave as silence.
+void BrevaneProcessor::recoverMainPath (juce::AudioBuffer<float>& buffer)
 {
-    const auto n = static_cast<int> (main.getNumSamples());
-    if (n == 0)
+    bool found = false;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        found = clearNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples()) || found;
+
+    if (! found)
         return;
 
-    auto* left = main.getChannelPointer (0);
-    auto& followLeft = *peakFollowerInLeft;
-    auto& followRight = *peakFollowerInRight;
-    float peakLeft = 0.0f, peakRight = 0.0f;
-
-    if (main.getNumChannels() >= 2)
-    {
-        auto* right = main.getChannelPointer (1);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto keySample = key[i] * keyGain;
-            peakLeft = followLeft.process (std::abs (left[i]));
-            peakRight = followRight.process (std::abs (right[i]));
-            compressor.processStereo (left[i], right[i], keyOn ? keySample : 0.0f);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto keySample = key[i] * keyGain;
-            peakLeft = followLeft.process (std::abs (left[i]));
-            peakRight = followRight.process (std::abs (left[i]));
-            compressor.processMono (left[i], keyOn ? keySample : 0.0f);
-        }
-    }
-
-    levelInLeft.peak.store (peakLeft);
-    levelInRight.peak.store (peakRight);
+    lowCut.reset();
+    for (auto& os : signalOversamplers)
+        os.reset();
 }
 
-void BrevaneProcessor::publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
-                                          Level& leftLevel, Level& rightLevel)
+// The key never reaches the output: a non-finite key would only freeze the compressor's
+// envelopes. Its filter and oversampler start again from silence instead.
+void BrevaneProcessor::recoverKeyPath (float* key, int numSamples, Drovak::LaneOversampler* keyOversampler)
+{
+    if (! clearNonFinite (key, numSamples))
+        return;
+
+    sideChainFilter.reset();
+    if (keyOversampler != nullptr)
+        keyOversampler->reset();
+}
+
+// Feeds the frames to the compressor, stepping the input peak followers on the way; right is
+// null for a mono layout, key null while the side-chain is off (it is scaled in place). The
+// peaks are published once at the end: readers poll far slower than one block.
+void BrevaneProcessor::compressFrames (float* left, float* right, float* key, int numFrames, float keyGain)
+{
+    if (numFrames == 0)
+        return;
+
+    auto& followLeft = *peakFollowerInLeft;
+    auto& followRight = *peakFollowerInRight;
+    const auto* rightOrLeft = right != nullptr ? right : left;
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        peakLeft = followLeft.process (std::abs (left[i]));
+        peakRight = followRight.process (std::abs (rightOrLeft[i]));
+    }
+    levelInLeft.peak.store (peakLeft);
+    levelInRight.peak.store (peakRight);
+
+    if (key != nullptr)
+        juce::FloatVectorOperations::multiply (key, keyGain, numFrames);
+
+    compressor.processBlock (left, right, key, numFrames);
+}
+
+void BrevaneProcessor::addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right)
 {
     const auto n = buffer.getNumSamples();
-    const auto rmsLeft = n > 0 ? buffer.getRMSLevel (0, 0, n) : 0.0f;
+    left += sumOfSquares (buffer.getReadPointer (0), n);
+    if (buffer.getNumChannels() >= 2)
+        right += sumOfSquares (buffer.getReadPointer (1), n);
+}
+
+// The block's RMS is taken in single precision from the double sum of squares, then squared
+// again for the window, as JUCE's getRMSLevel and the window always did.
+void BrevaneProcessor::publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
+                                   RMSLevelDetector& left, RMSLevelDetector& right, Level& leftLevel, Level& rightLevel)
+{
+    const auto rmsOf = [numSamples] (double squares)
+    {
+        return numSamples > 0 ? static_cast<float> (std::sqrt (squares / numSamples)) : 0.0f;
+    };
+
+    const auto rmsLeft = rmsOf (squaresLeft);
     left.push (rmsLeft * rmsLeft);
     leftLevel.rms.store (left.getLevel());
 
     // A mono layout leaves the right window empty.
-    if (buffer.getNumChannels() >= 2)
+    if (stereo)
     {
-        const auto rmsRight = n > 0 ? buffer.getRMSLevel (1, 0, n) : 0.0f;
+        const auto rmsRight = rmsOf (squaresRight);
         right.push (rmsRight * rmsRight);
     }
     rightLevel.rms.store (right.getLevel());
@@ -418,8 +499,16 @@ void BrevaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Damaged or foreign bytes give an invalid tree and change nothing.
-    auto tree = StateBlob::read (data, sizeInBytes);
+    // Damaged, foreign or oversized bytes give an invalid tree and change nothing. Only what a
+    // state defines is kept, so no bloat in a blob is ever saved again.
+    juce::StringArray parameterIds;
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameterIds.add (ranged->paramID);
+
+    auto tree = StateBlob::readParameters (data, sizeInBytes, parameters->state.getType(),
+                                           { presetManager->currentPresetId.toString(), presetManager->modifiedFlagId.toString() },
+                                           parameterIds);
     if (! tree.isValid())
         return;
 
@@ -437,7 +526,9 @@ void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)
             child.removeProperty ("value", nullptr);
     }
 
-    parameters->state = tree;
+    // Under the parameter tree's own lock, as copyState takes it: a host may save on one thread
+    // while it restores on another.
+    parameters->replaceState (tree);
 }
 
 bool BrevaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -5,6 +5,8 @@
 #include "Parameters.h"
 #include "PeakFollower.h"
 #include "RMSLevelDetector.h"
+#include "StereoBiquad.h"
+#include "LaneOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -88,35 +90,56 @@ public:
 private:
     void processPiece (juce::AudioBuffer<float>& buffer);
     void applyOversamplingIndex (int index, double baseSampleRate);
-    void compressFrames (juce::dsp::AudioBlock<float> main, const float* key, float sideChainGain, bool sideChainOn);
-    void publishRms (const juce::AudioBuffer<float>& buffer, RMSLevelDetector& left, RMSLevelDetector& right,
-                     Level& leftLevel, Level& rightLevel);
+    void compressFrames (float* left, float* right, float* key, int numFrames, float keyGain);
+    void recoverMainPath (juce::AudioBuffer<float>& buffer);
+    void recoverKeyPath (float* key, int numSamples, Drovak::LaneOversampler* keyOversampler);
+    static void addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right);
+    static void publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
+                            RMSLevelDetector& left, RMSLevelDetector& right, Level& leftLevel, Level& rightLevel);
     void publishNeedle();
 
     Drovak::Compressor::Opto<float> compressor;
     juce::StringArray oversamplingChoices;
 
-    juce::dsp::IIR::Filter<float> lowCutLeft, lowCutRight;
+    // The low-cut's coefficients are JUCE's high-pass design; both channels run in one filter.
+    juce::dsp::IIR::Coefficients<float> lowCutCoefficients;
+    Drovak::StereoBiquad lowCut;
+    float lowCutCorner = -1.0f; // the corner the coefficients were made for
     juce::dsp::LadderFilter<float> sideChainFilter;
+
+    // The key's filter and oversampler run only while the side-chain is on: the output does not
+    // depend on them otherwise. Switched on after audio ran without them, they start from
+    // silence; right after preparation they are fresh anyway.
+    bool keyPathStale = false;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
     juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
+    juce::AudioBuffer<float> upsampled; // the compressor's input at its rate: left, right, key
 
     int currentOversamplingIndex = -1;
-    using OversamplerGroup = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, Parameters::maxOversamplingIndex>;
-    OversamplerGroup mainOversamplers, sideChainOversamplers, dryOversamplers;
+    // Per factor: one oversampler for the main signal and its dry copy together (a lane per
+    // channel), one for the key.
+    using OversamplerGroup = std::array<Drovak::LaneOversampler, Parameters::maxOversamplingIndex>;
+    OversamplerGroup signalOversamplers, sideChainOversamplers;
+    std::array<int, Parameters::maxOversamplingIndex> oversamplingLatencies {};
 
     std::unique_ptr<PeakFollower> peakFollowerInLeft, peakFollowerInRight, peakFollowerOutLeft, peakFollowerOutRight;
     RMSLevelDetector rmsInLeft, rmsInRight, rmsOutLeft, rmsOutRight;
+
+    // Sums of squared samples over the pieces of the current host block, for the RMS windows.
+    struct BlockSquares
+    {
+        double inLeft = 0.0, inRight = 0.0, outLeft = 0.0, outRight = 0.0;
+    } blockSquares;
 
     juce::dsp::Gain<float> inputGainStage, outputGainStage, dryGainStage, wetGainStage;
 
     CachedParameter inputGainDb, outputGainDb, thresholdKnob, wetDryPercent, oversamplingIndex, autoGainOn,
         limiterOn, sideChainOn, sideChainGain, lowCutHz, sideChainHz, sideChainResonance;
 
-    // Set by prepareToPlay: the chain's objects exist and the largest block they can take.
+    // Set by prepareToPlay: the chain's objects exist and the longest piece they can take.
     bool prepared = false;
     int maxPieceLength = 0;
     float compressorSampleRate = 44100.0f;

@@ -6,6 +6,11 @@
 
 // RMS over the last ~300 ms, kept as a ring of per-block mean squares: one entry per block,
 // so the window is a fixed number of blocks.
+//
+// The window's sum runs along with the ring, so a block costs the same whatever the window's
+// length (a host sending 1-sample blocks gets a window of thousands of entries). It is summed
+// afresh once per turn of the ring, and whenever an entry that dominated it leaves, so that
+// rounding never builds up and a huge entry leaves no residue behind.
 class RMSLevelDetector
 {
 public:
@@ -22,6 +27,7 @@ public:
                                 : std::size_t { 0 };
         window.assign (length, 0.0f);
         writeIndex = 0;
+        sum = 0.0;
     }
 
     void push (float meanSquare)
@@ -29,9 +35,23 @@ public:
         if (window.empty())
             return;
 
-        window[static_cast<std::size_t> (writeIndex)] = meanSquare;
+        // An overflowed square (a sample beyond 1.8e19) counts as the largest float: the sum
+        // stays finite and the entry can leave it again.
+        const auto entry = meanSquare < maxEntry ? meanSquare : maxEntry;
+        auto& slot = window[writeIndex];
+        const auto leaving = static_cast<double> (slot);
+        sum += static_cast<double> (entry) - leaving;
+        slot = entry;
+
         if (++writeIndex == window.size())
+        {
             writeIndex = 0;
+            resum();
+        }
+        else if (sum < leaving * dominance)
+        {
+            resum();
+        }
     }
 
     float getLevel() const
@@ -39,18 +59,33 @@ public:
         if (window.empty())
             return 0.0f;
 
-        float sum = 0.0f;
-        for (auto v : window)
-            sum += v;
-
-        return std::sqrt (sum / static_cast<float> (window.size()));
+        // Rounding may leave a sum of zeros a hair below zero.
+        const auto positive = sum > 0.0 ? sum : 0.0;
+        return static_cast<float> (std::sqrt (positive / static_cast<double> (window.size())));
     }
 
     std::size_t getWindowLength() const { return window.size(); }
 
+    // Window entries read by the exact re-summing so far: the meters' work beyond the
+    // constant per push.
+    std::uint64_t getEntriesSummed() const { return entriesSummed; }
+
 private:
     static constexpr int maxWindowLength = 1 << 20;
+    static constexpr float maxEntry = 3.40282347e38f;
+    static constexpr double dominance = 1.0e-6; // the leaving entry was a million times the rest
 
-    std::uint64_t writeIndex = 0;
+    void resum()
+    {
+        double exact = 0.0;
+        for (auto v : window)
+            exact += static_cast<double> (v);
+        sum = exact;
+        entriesSummed += window.size();
+    }
+
+    std::size_t writeIndex = 0;
+    double sum = 0.0;
+    std::uint64_t entriesSummed = 0;
     std::vector<float> window;
 };

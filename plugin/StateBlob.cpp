@@ -27,6 +27,8 @@ class Walker
 public:
     Walker (const std::uint8_t* start, const std::uint8_t* end) : p (start), limit (end) {}
 
+    const std::uint8_t* position() const { return p; }
+
     bool tree (int depth)
     {
         if (depth > maxDepth || ! nonEmptyString())
@@ -51,41 +53,14 @@ public:
         return true;
     }
 
-private:
-    size_t remaining() const { return static_cast<size_t> (limit - p); }
-
-    bool nonEmptyString()
+    // The string at the current position, which is then passed.
+    bool name (juce::String& result)
     {
         const auto* start = p;
-        while (p < limit && *p != 0)
-            ++p;
-
-        if (p == limit || p == start)
+        if (! nonEmptyString())
             return false;
 
-        ++p; // the terminator
-        return true;
-    }
-
-    bool compressedInt (int& result)
-    {
-        if (remaining() < 1)
-            return false;
-
-        const auto sizeByte = *p++;
-        const auto numBytes = static_cast<size_t> (sizeByte & 0x7f);
-        if (numBytes > 4 || remaining() < numBytes)
-            return false;
-
-        std::uint32_t magnitude = 0;
-        for (size_t i = 0; i < numBytes; ++i)
-            magnitude |= static_cast<std::uint32_t> (p[i]) << (8 * i);
-        p += numBytes;
-
-        if (magnitude > 0x7fffffffu)
-            return false;
-
-        result = (sizeByte & 0x80) != 0 ? -static_cast<int> (magnitude) : static_cast<int> (magnitude);
+        result = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), static_cast<int> (p - start - 1));
         return true;
     }
 
@@ -93,6 +68,18 @@ private:
     bool count (int& result)
     {
         return compressedInt (result) && result >= 0 && static_cast<size_t> (result) <= remaining();
+    }
+
+    // The value at the current position, read by JUCE from exactly its own bytes.
+    bool readValue (juce::var& result)
+    {
+        const auto* start = p;
+        if (! value (0))
+            return false;
+
+        juce::MemoryInputStream stream (start, static_cast<size_t> (p - start), false);
+        result = juce::var::readFromStream (stream);
+        return true;
     }
 
     bool value (int depth)
@@ -146,6 +133,44 @@ private:
         }
     }
 
+private:
+    size_t remaining() const { return static_cast<size_t> (limit - p); }
+
+    bool nonEmptyString()
+    {
+        const auto* start = p;
+        while (p < limit && *p != 0)
+            ++p;
+
+        if (p == limit || p == start)
+            return false;
+
+        ++p; // the terminator
+        return true;
+    }
+
+    bool compressedInt (int& result)
+    {
+        if (remaining() < 1)
+            return false;
+
+        const auto sizeByte = *p++;
+        const auto numBytes = static_cast<size_t> (sizeByte & 0x7f);
+        if (numBytes > 4 || remaining() < numBytes)
+            return false;
+
+        std::uint32_t magnitude = 0;
+        for (size_t i = 0; i < numBytes; ++i)
+            magnitude |= static_cast<std::uint32_t> (p[i]) << (8 * i);
+        p += numBytes;
+
+        if (magnitude > 0x7fffffffu)
+            return false;
+
+        result = (sizeByte & 0x80) != 0 ? -static_cast<int> (magnitude) : static_cast<int> (magnitude);
+        return true;
+    }
+
     bool skip (size_t bytes)
     {
         if (bytes > remaining())
@@ -176,5 +201,87 @@ juce::ValueTree read (const void* data, int sizeInBytes)
 
     juce::MemoryInputStream stream (data, static_cast<size_t> (sizeInBytes), false);
     return juce::ValueTree::readFromStream (stream);
+}
+
+// JUCE's own reader looks up every property it adds among those already read, which takes
+// time quadratic in their number; this one keeps only the few it needs as it walks.
+juce::ValueTree readParameters (const void* data, int sizeInBytes, const juce::Identifier& rootType,
+                                const juce::StringArray& rootProperties, const juce::StringArray& parameterIds)
+{
+    if (sizeInBytes <= 0 || sizeInBytes > maxStateBytes || ! isWellFormed (data, static_cast<size_t> (sizeInBytes)))
+        return {};
+
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    Walker walker (bytes, bytes + sizeInBytes);
+    juce::ValueTree result (rootType);
+    juce::String name;
+    juce::var value;
+
+    int numProperties = 0;
+    if (! walker.name (name) || ! walker.count (numProperties))
+        return {};
+
+    for (int i = 0; i < numProperties; ++i)
+    {
+        if (! walker.name (name))
+            return {};
+
+        const auto wanted = rootProperties.contains (name);
+        if (! (wanted ? walker.readValue (value) : walker.value (0)))
+            return {};
+
+        if (wanted)
+            result.setProperty (name, value, nullptr);
+    }
+
+    int numChildren = 0;
+    if (! walker.count (numChildren))
+        return {};
+
+    juce::String type;
+    for (int i = 0; i < numChildren; ++i)
+    {
+        juce::var id, childValue;
+        bool hasValue = false;
+        if (! walker.name (type) || ! walker.count (numProperties))
+            return {};
+
+        for (int k = 0; k < numProperties; ++k)
+        {
+            if (! walker.name (name))
+                return {};
+
+            const auto isId = name == "id";
+            const auto isValue = name == "value";
+            if (! (isId ? walker.readValue (id) : isValue ? walker.readValue (childValue) : walker.value (0)))
+                return {};
+
+            hasValue = hasValue || isValue;
+        }
+
+        int numGrandChildren = 0;
+        if (! walker.count (numGrandChildren))
+            return {};
+
+        for (int k = 0; k < numGrandChildren; ++k)
+            if (! walker.tree (1))
+                return {};
+
+        if (type != "PARAM" || ! id.isString() || ! parameterIds.contains (id.toString()))
+            continue;
+
+        auto param = result.getChildWithProperty ("id", id);
+        if (! param.isValid())
+        {
+            param = juce::ValueTree ("PARAM");
+            param.setProperty ("id", id, nullptr);
+            result.appendChild (param, nullptr);
+        }
+
+        if (hasValue)
+            param.setProperty ("value", childValue, nullptr);
+    }
+
+    return result;
 }
 } // namespace StateBlob

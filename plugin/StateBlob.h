@@ -13,4 +13,14 @@ bool isWellFormed (const void* data, size_t size);
 
 // The tree the bytes hold, or an invalid tree when they are not well-formed.
 juce::ValueTree read (const void* data, int sizeInBytes);
+
+// A real state is well under a kilobyte; anything far larger is refused unread.
+inline constexpr int maxStateBytes = 64 * 1024;
+
+// The processor's state as the bytes hold it, in time linear in their size: a tree of type
+// rootType with only the listed root properties and one PARAM child (id and value) per listed
+// parameter ID, the last one where an ID repeats. Everything else the bytes carry is left out.
+// Invalid when the bytes are not well-formed or longer than maxStateBytes.
+juce::ValueTree readParameters (const void* data, int sizeInBytes, const juce::Identifier& rootType,
+                                const juce::StringArray& rootProperties, const juce::StringArray& parameterIds);
 } // namespace StateBlob

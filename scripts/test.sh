@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything once (Release, Ninja) and runs every test.
+# Installs what is missing, builds everything once (Release, Ninja) and runs every test; then
+# the fuzz targets, and the library and processor suites again under AddressSanitizer with
+# UndefinedBehaviorSanitizer and the concurrency test under ThreadSanitizer, each sanitizer in
+# a build folder of its own (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+jobs=$(nproc)
 build_dir=${BREVANE_BUILD_DIR:-build}
+asan_dir=${BREVANE_ASAN_BUILD_DIR:-build-asan}
+tsan_dir=${BREVANE_TSAN_BUILD_DIR:-build-tsan}
+
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$jobs"
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
-# The state reader under libFuzzer (clang, sanitizers), for a bounded time.
-bash scripts/fuzz.sh
+# The state reader and the whole processor under libFuzzer, for a bounded number of inputs.
+# This also configures the address-sanitizer build used below.
+BREVANE_ASAN_BUILD_DIR="$asan_dir" bash scripts/fuzz.sh
 
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+cmake --build "$asan_dir" --parallel "$jobs" --target brevane-dsp-tests brevane-plugin-tests
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$asan_dir/tests/brevane-dsp-tests"
+"$asan_dir/tests/brevane-plugin-tests"
+
+bash scripts/configure-sanitized.sh thread "$tsan_dir"
+cmake --build "$tsan_dir" --parallel "$jobs" --target brevane-thread-tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/tests/brevane-thread-tests"

@@ -12,11 +12,15 @@ namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local std::size_t allocatedBytes = 0;
 
-void countAllocation()
+void countAllocation (std::size_t bytes)
 {
     if (counting)
+    {
         ++allocations;
+        allocatedBytes += bytes;
+    }
 }
 } // namespace
 
@@ -30,38 +34,38 @@ void* __libc_memalign (size_t, size_t);
 
 void* malloc (size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size)
 {
-    countAllocation();
+    countAllocation (count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_realloc (p, size);
 }
 
 void* memalign (size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     *result = __libc_memalign (alignment, size);
     return *result != nullptr ? 0 : ENOMEM;
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_memalign (alignment, size);
 }
 }
@@ -70,7 +74,7 @@ void* aligned_alloc (size_t alignment, size_t size)
 void* operator new (std::size_t size)
 {
 #if ! defined(__GLIBC__)
-    countAllocation(); // on glibc the malloc below counts it
+    countAllocation (size); // on glibc the malloc below counts it
 #endif
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -133,6 +137,31 @@ TEST (Realtime, ProcessingAllocatesNothingAfterPreparation)
             counting = false;
         }
         EXPECT_EQ (allocations, 0) << channels << " channels";
+    }
+}
+
+// What a host announces bounds nothing: memory is sized for pieces of a bounded length, and
+// longer blocks run in such pieces.
+TEST (Realtime, PreparationMemoryDoesNotGrowWithTheAnnouncedBlockSize)
+{
+    for (int announced : { 65536, 1 << 20, 1 << 22 })
+    {
+        ProcessorHarness h;
+        h.set ("os", 3.0f);
+        allocatedBytes = 0;
+        counting = true;
+        EXPECT_NO_THROW (h.prepare (48000.0, announced)) << announced;
+        counting = false;
+        EXPECT_LT (allocatedBytes, std::size_t { 32 } << 20) << announced;
+
+        auto signal = makeSignal (2, 10000, [] (int, int i) { return sine (100.0, 48000.0, i, 0.5f); });
+        allocations = 0;
+        counting = true;
+        EXPECT_NO_THROW (h.process (signal)) << announced;
+        counting = false;
+        EXPECT_EQ (allocations, 0) << announced;
+        for (int i = 0; i < 10000; ++i)
+            ASSERT_TRUE (std::isfinite (signal.getSample (0, i))) << announced;
     }
 }
 } // namespace

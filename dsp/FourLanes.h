@@ -1,0 +1,61 @@
+#pragma once
+
+// Four channels of a signal in the four lanes of one SIMD register (SSE2 on x86-64, NEON on
+// arm64, plain floats elsewhere). Each lane sees exactly the operations, in the order, that
+// scalar code gives its channel: the results are the same to the last bit (the library is
+// built without contraction into fused multiply-adds).
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define DROVAK_FOUR_LANES_SSE 1
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+ #include <arm_neon.h>
+ #define DROVAK_FOUR_LANES_NEON 1
+#endif
+
+namespace Drovak
+{
+
+struct FourLanes
+{
+#if DROVAK_FOUR_LANES_SSE
+    __m128 v;
+
+    static FourLanes of (float a, float b, float c, float d) { return { _mm_setr_ps (a, b, c, d) }; }
+    static FourLanes all (float x) { return { _mm_set1_ps (x) }; }
+    void store (float* out) const { _mm_storeu_ps (out, v); }
+
+    friend FourLanes operator+ (FourLanes a, FourLanes b) { return { _mm_add_ps (a.v, b.v) }; }
+    friend FourLanes operator- (FourLanes a, FourLanes b) { return { _mm_sub_ps (a.v, b.v) }; }
+    friend FourLanes operator* (FourLanes a, FourLanes b) { return { _mm_mul_ps (a.v, b.v) }; }
+#elif DROVAK_FOUR_LANES_NEON
+    float32x4_t v;
+
+    static FourLanes of (float a, float b, float c, float d)
+    {
+        const float values[4] = { a, b, c, d };
+        return { vld1q_f32 (values) };
+    }
+    static FourLanes all (float x) { return { vdupq_n_f32 (x) }; }
+    void store (float* out) const { vst1q_f32 (out, v); }
+
+    friend FourLanes operator+ (FourLanes a, FourLanes b) { return { vaddq_f32 (a.v, b.v) }; }
+    friend FourLanes operator- (FourLanes a, FourLanes b) { return { vsubq_f32 (a.v, b.v) }; }
+    friend FourLanes operator* (FourLanes a, FourLanes b) { return { vmulq_f32 (a.v, b.v) }; }
+#else
+    float v[4];
+
+    static FourLanes of (float a, float b, float c, float d) { return { { a, b, c, d } }; }
+    static FourLanes all (float x) { return { { x, x, x, x } }; }
+    void store (float* out) const
+    {
+        for (int k = 0; k < 4; ++k)
+            out[k] = v[k];
+    }
+
+    friend FourLanes operator+ (FourLanes a, FourLanes b) { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
+    friend FourLanes operator- (FourLanes a, FourLanes b) { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
+    friend FourLanes operator* (FourLanes a, FourLanes b) { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+#endif
+};
+
+} // namespace Drovak

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+
+// The compressor library's original per-frame code, frozen under its own namespace: the
+// reference that the library's faster paths must keep matching.
+namespace DrovakReference
+{
+
+// Root of the library's processors of sample type T.
+template <typename T>
+class Processor
+{
+public:
+    virtual ~Processor() = default;
+
+    // The rate is single precision in every build.
+    virtual void init (float sampleRate) = 0;
+    virtual void processMono (T& sample, T sideChain) = 0;
+    virtual void processStereo (T& left, T& right, T sideChain) = 0;
+};
+
+namespace Compressor
+{
+
+template <typename T>
+class CompressorStereo;
+
+// Stereo-linked opto compressor: a hard-knee gain computer in dB whose gain reduction is
+// smoothed by a fast (60 ms) and a slow (15 s) release stage mixed 60 : 40, followed by
+// fixed 30 Hz high-pass and 15 kHz low-pass output filters.
+//
+// Lifecycle: construct (configured for 44100 Hz), init(rate) before the first frame and on
+// every rate change, then one process call per frame with setters in between. Nothing
+// allocates after construction, so every call is fit for a real-time audio thread.
+template <typename T>
+class Opto : public Processor<T>
+{
+public:
+    Opto();
+    ~Opto() override;
+
+    Opto (const Opto&) = delete;
+    Opto& operator= (const Opto&) = delete;
+
+    // Prepares the smoothers, detector stages and filters for a new rate. Gain reduction in
+    // progress and smoothed values carry over; only the filter states are cleared.
+    void init (float sampleRate) override;
+
+    // Processes one sample in place as a stereo frame of two identical channels.
+    void processMono (T& sample, T sideChain) override;
+
+    // Processes one frame in place. sideChain is read only while side-chain detection is on.
+    void processStereo (T& left, T& right, T sideChain) override;
+
+    // Detector listens to the sideChain argument (times the side-chain gain) instead of the programme.
+    virtual void setSideChain (bool on);
+
+    // Ratio target 100:1 when on, 4:1 when off; the ratio glides there over about 20 ms.
+    virtual void setLimiter (bool on);
+
+    // Input gain and side-chain gain target, in dB.
+    virtual void setGain (T gainDb);
+
+    // Threshold target in dB relative to full scale.
+    virtual void setThreshold (T thresholdDb);
+
+    // Make-up gain target, in dB.
+    virtual void setMakeUp (T gainDb);
+
+    // Gain reduction applied to the latest frame in dB: 0 or below (-6 = turned down by 6 dB).
+    virtual T getGainReduction() const;
+
+private:
+    std::unique_ptr<CompressorStereo<T>> engine;
+};
+
+} // namespace Compressor
+} // namespace DrovakReferenceReference
