@@ -207,17 +207,26 @@ TEST_F (RenderToolTest, ReportsClippingForIntegerOutput)
     }
 }
 
-TEST_F (RenderToolTest, SummarySaysWhenTheOutputIsNotFinite)
+// Samples near the largest float overflow the filters; the chain clears them, so the file gets
+// finite samples and the summary never reports a non-finite output.
+TEST_F (RenderToolTest, ExtremeInputStillWritesFiniteSamples)
 {
-    // Near the largest float: a gain stage takes it past, to infinity.
     const auto extreme = makeSignal (1, 4410, [] (int, int i) { return i % 2 == 0 ? 3.0e38f : -3.0e38f; });
     const auto input = folder.getChildFile ("extreme.wav");
+    const auto output = folder.getChildFile ("out.wav");
     ASSERT_TRUE (writeSound (input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, extreme));
-    const auto result = runRender ({ input.getFullPathName(), "-o", folder.getChildFile ("out.wav").getFullPathName(),
-                                     "--set", "knob10=12", "--set", "knob7=100" });
-    ASSERT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_TRUE (result.output.contains ("output contains non-finite samples")) << result.output;
-    EXPECT_FALSE (result.output.contains ("peak out:      -inf")) << result.output;
+    for (const auto* os : { "1", "8" })
+    {
+        const auto result = runRender ({ input.getFullPathName(), "-o", output.getFullPathName(), "--set", "knob10=12",
+                                         "--set", "knob7=100", "--set", juce::String ("os=") + os });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_FALSE (result.output.contains ("non-finite")) << result.output;
+
+        const auto written = readSound (output);
+        ASSERT_EQ (written.audio.getNumSamples(), 4410);
+        for (int i = 0; i < written.audio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (written.audio.getSample (0, i))) << "os " << os << ", sample " << i;
+    }
 }
 
 // A preset is a state blob: rendering with it equals rendering with the same values set.
