@@ -50,12 +50,17 @@ bool clearNonFinite (float* samples, int numSamples)
     return found;
 }
 
+// In double precision, in four running sums so that the additions need not wait for each other.
 double sumOfSquares (const float* samples, int numSamples)
 {
-    double sum = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-        sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
-    return sum;
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += static_cast<double> (samples[i + k]) * static_cast<double> (samples[i + k]);
+    for (; i < numSamples; ++i)
+        sums[0] += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 } // namespace
 
@@ -314,24 +319,20 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
         signalOs.processUp (signals, numSignals, numSamples);
         auto* upLeft = upsampled.getWritePointer (0);
         auto* upRight = stereo ? upsampled.getWritePointer (1) : nullptr;
-        signalOs.readUpsampled (0, upLeft, upLength);
-        if (stereo)
-            signalOs.readUpsampled (1, upRight, upLength);
+        signalOs.readUpsampled (upLeft, upRight, upLength);
 
         float* keyUp = nullptr;
         if (key != nullptr)
         {
             keyOs.processUp (&key, 1, numSamples);
             keyUp = upsampled.getWritePointer (2);
-            keyOs.readUpsampled (0, keyUp, upLength);
+            keyOs.readUpsampled (keyUp, nullptr, upLength);
             recoverKeyPath (keyUp, upLength, &keyOs);
         }
 
         compressFrames (upLeft, upRight, keyUp, upLength, keyGain);
 
-        signalOs.writeUpsampled (0, upLeft, upLength);
-        if (stereo)
-            signalOs.writeUpsampled (1, upRight, upLength);
+        signalOs.writeUpsampled (upLeft, upRight, upLength);
         signalOs.processDown (signals, numSignals, numSamples);
     }
 
