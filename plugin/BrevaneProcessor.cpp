@@ -50,6 +50,19 @@ bool clearNonFinite (float* samples, int numSamples)
     return found;
 }
 
+// The key filter's saturation looks its input up in a table: a NaN (a low-cut that overflowed)
+// would index it out of range. Non-finite samples become silence and the level is held within
+// +120 dBFS, which no real key reaches and which leaves the detector beyond any threshold.
+void limitKey (float* key, int numSamples)
+{
+    constexpr float limit = 1.0e6f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = key[i] - key[i] == 0.0f ? key[i] : 0.0f;
+        key[i] = x > limit ? limit : (x < -limit ? -limit : x);
+    }
+}
+
 // In double precision, in four running sums so that the additions need not wait for each other.
 double sumOfSquares (const float* samples, int numSamples)
 {
@@ -282,6 +295,7 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     {
         key = sideChainBuffer.getWritePointer (0);
         juce::FloatVectorOperations::copy (key, left, numSamples);
+        limitKey (key, numSamples);
         auto keyBlock = juce::dsp::AudioBlock<float> (&key, 1, static_cast<size_t> (numSamples));
         sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
     }
