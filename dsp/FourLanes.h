@@ -23,6 +23,13 @@ struct FourLanes
     static FourLanes of (float a, float b, float c, float d) { return { _mm_setr_ps (a, b, c, d) }; }
     static FourLanes all (float x) { return { _mm_set1_ps (x) }; }
     void store (float* out) const { _mm_storeu_ps (out, v); }
+    float lane0() const { return _mm_cvtss_f32 (v); }
+    float lane1() const { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
+    FourLanes withLane0 (float a) const { return { _mm_move_ss (v, _mm_set_ss (a)) }; }
+    FourLanes withLanes01 (float a, float b) const
+    {
+        return { _mm_shuffle_ps (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)), v, _MM_SHUFFLE (3, 2, 1, 0)) };
+    }
 
     friend FourLanes operator+ (FourLanes a, FourLanes b) { return { _mm_add_ps (a.v, b.v) }; }
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { _mm_sub_ps (a.v, b.v) }; }
@@ -37,6 +44,10 @@ struct FourLanes
     }
     static FourLanes all (float x) { return { vdupq_n_f32 (x) }; }
     void store (float* out) const { vst1q_f32 (out, v); }
+    float lane0() const { return vgetq_lane_f32 (v, 0); }
+    float lane1() const { return vgetq_lane_f32 (v, 1); }
+    FourLanes withLane0 (float a) const { return { vsetq_lane_f32 (a, v, 0) }; }
+    FourLanes withLanes01 (float a, float b) const { return { vsetq_lane_f32 (b, vsetq_lane_f32 (a, v, 0), 1) }; }
 
     friend FourLanes operator+ (FourLanes a, FourLanes b) { return { vaddq_f32 (a.v, b.v) }; }
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { vsubq_f32 (a.v, b.v) }; }
@@ -51,6 +62,10 @@ struct FourLanes
         for (int k = 0; k < 4; ++k)
             out[k] = v[k];
     }
+    float lane0() const { return v[0]; }
+    float lane1() const { return v[1]; }
+    FourLanes withLane0 (float a) const { return { { a, v[1], v[2], v[3] } }; }
+    FourLanes withLanes01 (float a, float b) const { return { { a, b, v[2], v[3] } }; }
 
     friend FourLanes operator+ (FourLanes a, FourLanes b) { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }

@@ -62,27 +62,25 @@ void LaneOversampler::processUp (const float* const* channels, int numChannels, 
     }
 }
 
-void LaneOversampler::readUpsampled (int channel, float* destination, int numUpsampled) const
+void LaneOversampler::readUpsampled (float* first, float* second, int numUpsampled) const
 {
     const auto* samples = stages[numStages - 1].output.data();
-    float lanes[4];
     for (int i = 0; i < numUpsampled; ++i)
-    {
-        samples[i].store (lanes);
-        destination[i] = lanes[channel];
-    }
+        first[i] = samples[i].lane0();
+    if (second != nullptr)
+        for (int i = 0; i < numUpsampled; ++i)
+            second[i] = samples[i].lane1();
 }
 
-void LaneOversampler::writeUpsampled (int channel, const float* source, int numUpsampled)
+void LaneOversampler::writeUpsampled (const float* first, const float* second, int numUpsampled)
 {
     auto* samples = stages[numStages - 1].output.data();
-    float lanes[4];
-    for (int i = 0; i < numUpsampled; ++i)
-    {
-        samples[i].store (lanes);
-        lanes[channel] = source[i];
-        samples[i] = FourLanes::of (lanes[0], lanes[1], lanes[2], lanes[3]);
-    }
+    if (second != nullptr)
+        for (int i = 0; i < numUpsampled; ++i)
+            samples[i] = samples[i].withLanes01 (first[i], second[i]);
+    else
+        for (int i = 0; i < numUpsampled; ++i)
+            samples[i] = samples[i].withLane0 (first[i]);
 }
 
 void LaneOversampler::processDown (float* const* channels, int numChannels, int numSamples)

@@ -35,10 +35,11 @@ public:
     // buffer, which then holds getFactor() times as many per channel.
     void processUp (const float* const* channels, int numChannels, int numSamples);
 
-    // Copies one channel of the upsampled signal out, or back in after it was processed:
-    // numUpsampled samples, getFactor() times the numSamples given to processUp.
-    void readUpsampled (int channel, float* destination, int numUpsampled) const;
-    void writeUpsampled (int channel, const float* source, int numUpsampled);
+    // Copies the first channel, and the second unless it is null, of the upsampled signal out,
+    // or back in after they were processed: numUpsampled samples, getFactor() times the
+    // numSamples given to processUp.
+    void readUpsampled (float* first, float* second, int numUpsampled) const;
+    void writeUpsampled (const float* first, const float* second, int numUpsampled);
 
     // Downsamples what the buffer holds back to numSamples samples per channel.
     void processDown (float* const* channels, int numChannels, int numSamples);

@@ -111,6 +111,10 @@ public:
         return current;
     }
 
+    // True when process (target) would return target and change nothing: the smoother has
+    // landed on a finite target.
+    bool restsAt (T target) const { return isFinite (target) && current == target && previous == target; }
+
     T sampleRate = static_cast<T> (defaultSampleRate);
     T timeMs;
     T coefficient;
@@ -418,13 +422,17 @@ public:
         const T one = static_cast<T> (1);
         T level[blockChunk], exponent[blockChunk], makeUp[blockChunk];
 
+        // A smoother that rests on its target gives that target for the whole chunk.
+        const bool inputGainRests = inputGainSmoother.restsAt (inputGain);
+        const bool keyGainRests = sideChainGainSmoother.restsAt (sideChainGain);
         for (int i = 0; i < numFrames; ++i)
         {
             T key = static_cast<T> (0);
             if (sideChainOn)
-                key = (sideChain != nullptr ? sideChain[i] : static_cast<T> (0)) * sideChainGainSmoother.process (sideChainGain);
+                key = (sideChain != nullptr ? sideChain[i] : static_cast<T> (0))
+                      * (keyGainRests ? sideChainGain : sideChainGainSmoother.process (sideChainGain));
 
-            const T g = inputGainSmoother.process (inputGain);
+            const T g = inputGainRests ? inputGain : inputGainSmoother.process (inputGain);
             left[i] *= g;
             right[i] *= g;
             level[i] = sideChainOn ? std::abs (key) : (std::abs (left[i]) + std::abs (right[i])) * static_cast<T> (0.5);
@@ -435,10 +443,13 @@ public:
             level[i] = floorLevel > level[i] ? floorDb : static_cast<T> (20) * exponent[i];
 
         T gr = static_cast<T> (0);
+        const bool thresholdRests = thresholdSmoother.restsAt (threshold);
+        const bool ratioRests = ratioSmoother.restsAt (ratio);
+        const bool makeUpRests = makeUpSmoother.restsAt (makeUpGain);
         for (int i = 0; i < numFrames; ++i)
         {
-            const T thr = thresholdSmoother.process (threshold);
-            const T r = ratioSmoother.process (ratio);
+            const T thr = thresholdRests ? threshold : thresholdSmoother.process (threshold);
+            const T r = ratioRests ? ratio : ratioSmoother.process (ratio);
             if (! (r == slopeRatio))
             {
                 slope = one - one / r;
@@ -452,7 +463,7 @@ public:
             const T slow = slowStage.process (target);
             gr = fast * (one - stageMix) + slow * stageMix;
             exponent[i] = gr / static_cast<T> (-20);
-            makeUp[i] = makeUpSmoother.process (makeUpGain);
+            makeUp[i] = makeUpRests ? makeUpGain : makeUpSmoother.process (makeUpGain);
         }
         if (numFrames > 0)
             gainReduction = -gr;

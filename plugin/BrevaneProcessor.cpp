@@ -52,12 +52,30 @@ bool clearNonFinite (float* samples, int numSamples)
     return found;
 }
 
+// The key filter's saturation looks its input up in a table: a NaN (a low-cut that overflowed)
+// would index it out of range. Non-finite samples become silence and the level is held within
+// +120 dBFS, which no real key reaches and which leaves the detector beyond any threshold.
+void limitKey (float* key, int numSamples)
+{
+    constexpr float limit = 1.0e6f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = key[i] - key[i] == 0.0f ? key[i] : 0.0f;
+        key[i] = x > limit ? limit : (x < -limit ? -limit : x);
+    }
+}
+
+// In double precision, in four running sums so that the additions need not wait for each other.
 double sumOfSquares (const float* samples, int numSamples)
 {
-    double sum = 0.0;
-    for (int i = 0; i < numSamples; ++i)
-        sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
-    return sum;
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += static_cast<double> (samples[i + k]) * static_cast<double> (samples[i + k]);
+    for (; i < numSamples; ++i)
+        sums[0] += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 } // namespace
 
@@ -280,6 +298,7 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     {
         key = sideChainBuffer.getWritePointer (0);
         juce::FloatVectorOperations::copy (key, left, numSamples);
+        limitKey (key, numSamples);
         auto keyBlock = juce::dsp::AudioBlock<float> (&key, 1, static_cast<size_t> (numSamples));
         sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (keyBlock));
     }
@@ -317,24 +336,20 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
         signalOs.processUp (signals, numSignals, numSamples);
         auto* upLeft = upsampled.getWritePointer (0);
         auto* upRight = stereo ? upsampled.getWritePointer (1) : nullptr;
-        signalOs.readUpsampled (0, upLeft, upLength);
-        if (stereo)
-            signalOs.readUpsampled (1, upRight, upLength);
+        signalOs.readUpsampled (upLeft, upRight, upLength);
 
         float* keyUp = nullptr;
         if (key != nullptr)
         {
             keyOs.processUp (&key, 1, numSamples);
             keyUp = upsampled.getWritePointer (2);
-            keyOs.readUpsampled (0, keyUp, upLength);
+            keyOs.readUpsampled (keyUp, nullptr, upLength);
             recoverKeyPath (keyUp, upLength, &keyOs);
         }
 
         compressFrames (upLeft, upRight, keyUp, upLength, keyGain);
 
-        signalOs.writeUpsampled (0, upLeft, upLength);
-        if (stereo)
-            signalOs.writeUpsampled (1, upRight, upLength);
+        signalOs.writeUpsampled (upLeft, upRight, upLength);
         signalOs.processDown (signals, numSignals, numSamples);
     }
 

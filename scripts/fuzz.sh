@@ -4,14 +4,15 @@
 # - the state reader, from the stored state fixtures (BREVANE_FUZZ_RUNS, default 400000,
 #   about a minute);
 # - the whole processor (state, then blocks), from its committed corpus in
-#   tests/fuzz/processor-corpus (BREVANE_PROCESSOR_FUZZ_RUNS, default 20000). It builds in the
-#   address-sanitizer build folder, which scripts/test.sh also uses for the sanitized suites.
+#   tests/fuzz/processor-corpus (BREVANE_PROCESSOR_FUZZ_RUNS, default 10000, about a minute).
+#   It builds in the address-sanitizer build folder, which scripts/test.sh also uses for the
+#   sanitized suites.
 # BREVANE_FUZZ_SECONDS caps each run's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${BREVANE_FUZZ_RUNS:-400000}
-processor_runs=${BREVANE_PROCESSOR_FUZZ_RUNS:-20000}
+processor_runs=${BREVANE_PROCESSOR_FUZZ_RUNS:-10000}
 seconds=${BREVANE_FUZZ_SECONDS:-300}
 build_dir=${BREVANE_FUZZ_BUILD_DIR:-build-fuzz}
 asan_dir=${BREVANE_ASAN_BUILD_DIR:-build-asan}

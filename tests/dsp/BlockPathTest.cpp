@@ -200,18 +200,20 @@ TEST (LaneOversampler, EveryLaneMatchesThePlainOneChannelForm)
             pointers.push_back (channel.data());
 
         os.processUp (pointers.data(), numChannels, 64);
-        std::vector<std::vector<float>> upsampled;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            upsampled.emplace_back (128);
-            os.readUpsampled (c, upsampled.back().data(), 128);
-        }
+        // The first two channels as the compressor reads them, and back unchanged.
+        std::vector<std::vector<float>> upsampled (2, std::vector<float> (128));
+        os.readUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
+        os.writeUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
         os.processDown (pointers.data(), numChannels, 64);
 
         for (int c = 0; c < numChannels; ++c)
         {
-            EXPECT_EQ (upsampled[(size_t) c], plainUp (in[(size_t) c])) << numChannels << " channels, channel " << c;
-            EXPECT_EQ (work[(size_t) c], plainDown (upsampled[(size_t) c])) << numChannels << " channels, channel " << c;
+            const auto up = plainUp (in[(size_t) c]);
+            if (c < 2)
+            {
+                EXPECT_EQ (upsampled[(size_t) c], up) << numChannels << " channels, channel " << c;
+            }
+            EXPECT_EQ (work[(size_t) c], plainDown (up)) << numChannels << " channels, channel " << c;
         }
     }
 }

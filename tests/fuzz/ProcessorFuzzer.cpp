@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     const auto home = juce::File::createTempFile ("brevane-processor-fuzz");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: JUCE's own statics may be gone by the time a static initialiser's
+    // destructor would run at exit.
+    juce::initialiseJuce_GUI();
     return 0;
 }
 

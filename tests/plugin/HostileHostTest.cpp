@@ -99,6 +99,36 @@ TEST (HostileHost, LargestFloatClickLeavesTheStreamCleanAfterwards)
             }
 }
 
+// The key's filter and oversampler rest while the side-chain is off; switched on they start
+// from silence, and the keyed compressor then works as one keyed from the start.
+TEST (HostileHost, SideChainSwitchedOnLateKeysAsIfOnFromTheStart)
+{
+    for (int os : { 0, 2 })
+    {
+        const auto gainReduction = [os] (bool late)
+        {
+            ProcessorHarness h;
+            h.set ("os", static_cast<float> (os));
+            h.set ("knob6", 24.0f);
+            h.set ("filter power", late ? 0.0f : 1.0f);
+            h.prepare (48000.0, 256);
+            // Below the threshold either way: only the key path's own state differs.
+            auto first = makeSignal (2, 24000, [] (int, int i) { return sine (3000.0, 48000.0, i, 0.01f) + sine (50.0, 48000.0, i, 0.01f); });
+            h.processInBlocks (first, 256);
+            h.set ("filter power", 1.0f);
+            auto then = makeSignal (2, 48000, [] (int, int i) { return sine (3000.0, 48000.0, i, 0.9f) + sine (50.0, 48000.0, i, 0.5f); });
+            h.processInBlocks (then, 256);
+            for (int i = 0; i < 48000; ++i)
+                EXPECT_TRUE (std::isfinite (then.getSample (0, i)));
+            return h.processor.getGainReductionDb();
+        };
+
+        const auto fromStart = gainReduction (false);
+        EXPECT_LT (fromStart, -3.0f) << "os " << os;
+        EXPECT_NEAR (gainReduction (true), fromStart, 0.5f) << "os " << os;
+    }
+}
+
 // At rates below 200 Hz the low-cut's range reaches past half the rate, where a high-pass
 // design is unstable: its corner is held below.
 TEST (HostileHost, LowCutStaysStableAtVeryLowRates)

@@ -123,18 +123,26 @@ TEST (Realtime, ProcessingAllocatesNothingAfterPreparation)
 
         auto signal = makeSignal (channels, 256, [] (int c, int i) { return sine (300.0 + c, 48000.0, i, 0.8f); });
         auto longBlock = makeSignal (channels, 1000, [] (int, int i) { return sine (150.0, 48000.0, i, 0.8f); });
+        auto beyondAnyPiece = makeSignal (channels, 5000, [] (int, int i) { return sine (80.0, 48000.0, i, 0.8f); });
         juce::AudioBuffer<float> empty (channels, 0);
 
+        // Every factor, the key path switched off and on again (it restarts from silence), and
+        // blocks longer than the longest piece.
         allocations = 0;
-        for (int index : { 0, 1, 2, 3, 1, 0 })
+        for (int index : { 0, 1, 2, 3, 1, 0, 3, 2 })
         {
             h.set ("os", static_cast<float> (index));
             h.set ("comp power", static_cast<float> (index % 2));
-            counting = true;
-            h.process (signal);
-            h.process (longBlock);
-            h.process (empty);
-            counting = false;
+            for (float keyed : { 1.0f, 0.0f, 1.0f })
+            {
+                h.set ("filter power", keyed);
+                counting = true;
+                h.process (signal);
+                h.process (longBlock);
+                h.process (beyondAnyPiece);
+                h.process (empty);
+                counting = false;
+            }
         }
         EXPECT_EQ (allocations, 0) << channels << " channels";
     }
