@@ -17,7 +17,8 @@ class PresetBoxTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brevane-presets", "", false);
+        // Unique across the test processes ctest runs side by side.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brevane-presets-" + juce::Uuid().toString());
         folder.createDirectory();
         manager = std::make_unique<ProcessorPresetManager> (processor, processor.getValueTreeState(), folder);
         folder.getChildFile ("Default.zez").deleteFile(); // the tree below is the whole folder
