@@ -16,6 +16,10 @@ constexpr float lowCutQ = 1.0f;
 constexpr float lowCutMaxCornerShare = 0.45f; // of the rate: a high-pass at Nyquist is unstable
 constexpr double gainRampSeconds = 0.02;
 
+// The parameter tree's type, as the constructor names it. Restoring a state names the new tree
+// with it rather than reading the current tree, which another thread may be replacing.
+const char* const stateType = "Brevane";
+
 // Internal buffers hold pieces of this many samples at most, whatever the host announces
 // (hosts have announced millions); longer blocks run in such pieces, and a host announcing a
 // tiny size still gets pieces long enough to keep the per-piece cost small.
@@ -521,7 +525,7 @@ void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             parameterIds.add (ranged->paramID);
 
-    auto tree = StateBlob::readParameters (data, sizeInBytes, parameters->state.getType(),
+    auto tree = StateBlob::readParameters (data, sizeInBytes, stateType,
                                            { presetManager->currentPresetId.toString(), presetManager->modifiedFlagId.toString() },
                                            parameterIds);
     if (! tree.isValid())
