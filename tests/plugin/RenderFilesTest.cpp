@@ -9,6 +9,18 @@
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* addressSpaceLimit = "true";
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+constexpr const char* addressSpaceLimit = "true";
+ #else
+constexpr const char* addressSpaceLimit = "ulimit -v 1000000";
+ #endif
+#else
+constexpr const char* addressSpaceLimit = "ulimit -v 1000000";
+#endif
+
 class RenderFilesTest : public RenderToolFixture
 {
 protected:
@@ -148,8 +160,9 @@ TEST_F (RenderFilesTest, FilesShorterThanTheirHeadersRenderWhatIsThere)
     {
         const auto out = folder.getChildFile (c.input.getFileName() + "-out.wav");
         // Little address space: a renderer that believed the header would run out at once.
-        const auto result = runCommand ({ "/bin/sh", "-c", "ulimit -v 1000000 && exec \"$@\"", "render", BREVANE_RENDER_PATH,
-                                         c.input.getFullPathName(), "-o", out.getFullPathName() });
+        // AddressSanitizer reserves terabytes of shadow memory, so its build runs unlimited.
+        const auto result = runCommand ({ "/bin/sh", "-c", juce::String (addressSpaceLimit) + " && exec \"$@\"", "render",
+                                         BREVANE_RENDER_PATH, c.input.getFullPathName(), "-o", out.getFullPathName() });
         ASSERT_EQ (result.exitCode, 0) << c.input.getFileName() << ": " << result.output;
         EXPECT_TRUE (result.output.contains (c.missing)) << result.output;
         EXPECT_TRUE (result.output.contains ("missing")) << result.output;
