@@ -21,7 +21,7 @@ class Lv2Description : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The plug-in classes come from the system's LV2 specifications, as in a host; the
+        // The plug-in classes come from the LV2 definitions installed on the system, as in a host; the
         // user's ~/.lv2 is left out so that an installed copy cannot stand in for the build.
         setenv ("LV2_PATH", "/usr/lib/lv2:/usr/local/lib/lv2:/usr/lib/" BREVANE_MULTIARCH "/lv2", 1);
         world = lilv_world_new();
