@@ -1,8 +1,10 @@
-// Where every control sits on the 300 x 630 panel, and the geometry that the
-// background and the moving parts must agree on (knob centres, the VU needle's
-// pivot and angles, the switch nuts). Everything that is drawn twice — once
+// The geometry that the background and the moving parts must agree on (knob
+// centres, the VU needle's pivot and angles, the switch nuts), on top of the
+// panel layout the editor shares. Everything that is drawn twice — once
 // printed on the background and once in a strip — takes its numbers from here.
 #pragma once
+
+#include "PanelGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +12,7 @@
 namespace artwork
 {
 
-struct Rect
-{
-    int x, y, w, h;
-
-    constexpr int right() const { return x + w; }
-    constexpr int bottom() const { return y + h; }
-};
+using Rect = ::panel::Rect;
 
 struct Point
 {
@@ -33,48 +29,16 @@ inline Point polar (Point centre, double radius, double angleDeg)
     return { centre.x + radius * std::sin (a), centre.y - radius * std::cos (a) };
 }
 
+// The panel's layout and strip sizes come from the header the editor uses.
 namespace panel
 {
-constexpr int kWidth = 300;
-constexpr int kHeight = 630;
-
-// Editor bounds of every child, in design pixels.
-constexpr Rect kPresetBox { 63, 4, 175, 25 };
-constexpr Rect kSaveButton { 5, 7, 52, 21 };
-constexpr Rect kDeleteButton { 33, 7, 52, 21 };
-constexpr Rect kPreviousButton { 242, 7, 52, 21 };
-constexpr Rect kNextButton { 270, 7, 52, 21 };
-constexpr Rect kOversamplingBox { 163, 35, 75, 21 };
-constexpr Rect kVuNeedle { 50, 89, 201, 79 };
-constexpr Rect kInputMeter { 10, 294, 16, 147 };
-constexpr Rect kOutputMeter { 278, 294, 16, 147 };
-
-constexpr Rect kKnobSidechainGain { 91, 580, 21, 22 };
-constexpr Rect kKnobSidechainFreq { 186, 580, 21, 22 };
-constexpr Rect kKnobSidechainQ { 250, 580, 21, 22 };
-constexpr Rect kKnobLoCut { 199, 313, 52, 53 };
-constexpr Rect kKnobCompress { 70, 333, 110, 116 };
-constexpr Rect kKnobWetDry { 213, 404, 21, 22 };
-constexpr Rect kKnobInput { 45, 475, 21, 22 };
-constexpr Rect kKnobMakeUp { 213, 473, 21, 22 };
-
-constexpr Rect kSwitchSidechain { 23, 555, 41, 64 };
-constexpr Rect kSwitchAuto { 142, 502, 55, 31 };
-constexpr Rect kSwitchCompLimit { 98, 261, 108, 46 };
-
-// A preset button paints its face in the left half of its component.
-constexpr int kButtonFaceWidth = 26;
-
-// Inside a level meter component: a clip mark above each of two bars.
-constexpr Rect kMeterClipLeft { 0, 0, 4, 2 };
-constexpr Rect kMeterClipRight { 8, 0, 4, 2 };
-constexpr Rect kMeterBarLeft { 0, 7, 4, 140 };
-constexpr Rect kMeterBarRight { 8, 7, 4, 140 };
+using namespace ::panel;
+constexpr int kButtonFaceWidth = kButtonFace.w;
 } // namespace panel
 
 namespace knob
 {
-constexpr int kFrames = 127;
+constexpr int kFrames = panel::kKnobFrames;
 constexpr int kLastFrame = kFrames - 1;
 
 // Pointer travel: seven o'clock at the minimum, five o'clock at the maximum.
@@ -123,7 +87,7 @@ inline Point centreOnPanel (const Rect& bounds, Point centreInFrame)
 
 namespace vu
 {
-constexpr int kFrames = 96;
+constexpr int kFrames = panel::kVuFrames;
 constexpr int kLastFrame = kFrames - 1;
 
 // The pivot lies below the face, hidden by the cover plate; the needle is
