@@ -1,111 +1,105 @@
 #include "BrevaneEditor.h"
 
+#include "PanelGeometry.h"
 #include "Parameters.h"
 
-#include <BinaryData.h>
+#include <cmath>
 
 namespace
 {
-enum class KnobStyle
+juce::Rectangle<int> boundsOf (const panel::Rect& r)
 {
-    small,
-    medium,
-    large
-};
+    return { r.x, r.y, r.w, r.h };
+}
+
+using Role = FilmStripKnobLookAndFeel::Role;
 
 struct KnobPlace
 {
     const char* name;
     const char* parameterId;
-    KnobStyle style;
-    juce::Rectangle<int> bounds; // the frame size of its strip
+    Role role;
+    panel::Rect bounds; // the frame size of its strip
     bool valueBubble;
     const char* suffix;
 };
 
 // In creation order; later children lie on top of earlier ones.
 const std::array<KnobPlace, BrevaneEditor::numKnobs> knobPlaces { {
-    { "Knob2", Parameters::ID::sideChainGain, KnobStyle::small, { 91, 580, 21, 22 }, true, "" },
-    { "Knob6", Parameters::ID::threshold, KnobStyle::large, { 70, 333, 110, 116 }, false, "" },
-    { "Knob5", Parameters::ID::lowCutFreq, KnobStyle::medium, { 199, 313, 52, 53 }, true, " Hz" },
-    { "Knob3", Parameters::ID::sideChainFreq, KnobStyle::small, { 186, 580, 21, 22 }, true, " Hz" },
-    { "Knob4", Parameters::ID::sideChainQ, KnobStyle::small, { 250, 580, 21, 22 }, true, "" },
-    { "Knob7", Parameters::ID::wetDry, KnobStyle::small, { 213, 404, 21, 22 }, true, " %" },
-    { "Knob9", Parameters::ID::inputGain, KnobStyle::small, { 45, 475, 21, 22 }, true, " dB" },
-    { "Knob10", Parameters::ID::outputGain, KnobStyle::small, { 213, 473, 21, 22 }, true, " dB" },
+    { "Knob2", Parameters::ID::sideChainGain, Role::small, panel::kKnobSidechainGain, true, "" },
+    { "Knob6", Parameters::ID::threshold, Role::large, panel::kKnobCompress, false, "" },
+    { "Knob5", Parameters::ID::lowCutFreq, Role::medium, panel::kKnobLoCut, true, " Hz" },
+    { "Knob3", Parameters::ID::sideChainFreq, Role::small, panel::kKnobSidechainFreq, true, " Hz" },
+    { "Knob4", Parameters::ID::sideChainQ, Role::small, panel::kKnobSidechainQ, true, "" },
+    { "Knob7", Parameters::ID::wetDry, Role::small, panel::kKnobWetDry, true, " %" },
+    { "Knob9", Parameters::ID::inputGain, Role::small, panel::kKnobInput, true, " dB" },
+    { "Knob10", Parameters::ID::outputGain, Role::small, panel::kKnobMakeUp, true, " dB" },
 } };
 
 struct ChildPlace
 {
     const char* name;
-    juce::Rectangle<int> bounds;
+    panel::Rect bounds;
 };
 
-// Every other child, by component name (the preset box, selector and displays by role).
+// Every other child, by component name (the preset box, selector and displays by ID).
 const ChildPlace childPlaces[] = {
-    { "Moog Button", { 23, 555, 41, 64 } },
-    { "Drive Button", { 142, 502, 55, 31 } },
-    { "Comp Button", { 98, 261, 108, 46 } },
-    // A preset button is as wide as its two-frame image; its face fills the left half.
-    { "Save Button", { 5, 7, 52, 21 } },
-    { "Delete Button", { 33, 7, 52, 21 } },
-    { "Previous Preset Button", { 242, 7, 52, 21 } },
-    { "Next Preset Button", { 270, 7, 52, 21 } },
-    { "presetBox", { 63, 4, 175, 25 } },
-    { "oversamplingBox", { 163, 35, 75, 21 } },
-    { "gainReductionMeter", { 50, 89, 201, 79 } },
-    { "inputMeter", { 10, 294, 16, 147 } },
-    { "outputMeter", { 278, 294, 16, 147 } },
+    { "Moog Button", panel::kSwitchSidechain },
+    { "Drive Button", panel::kSwitchAuto },
+    { "Comp Button", panel::kSwitchCompLimit },
+    { "Save Button", panel::kSaveButton },
+    { "Delete Button", panel::kDeleteButton },
+    { "Previous Preset Button", panel::kPreviousButton },
+    { "Next Preset Button", panel::kNextButton },
+    { "presetBox", panel::kPresetBox },
+    { "oversamplingBox", panel::kOversamplingBox },
+    { "gainReductionMeter", panel::kVuNeedle },
+    { "inputMeter", panel::kInputMeter },
+    { "outputMeter", panel::kOutputMeter },
 };
 
-constexpr std::size_t vuFrames = 96;
 constexpr float needleOpacity = 1.0f;
-constexpr double minRatio = 0.5, maxRatio = 1.5;
 
-juce::Image imageFrom (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
+// Whatever a host's window adds around the panel is filled plainly, in the panel's own dark.
+const juce::Colour spareAreaColour { 0xff151515 };
 } // namespace
 
 juce::Rectangle<int> BrevaneEditor::designBoundsOf (const juce::String& childName)
 {
     for (const auto& knob : knobPlaces)
         if (childName == knob.name)
-            return knob.bounds;
+            return boundsOf (knob.bounds);
     for (const auto& child : childPlaces)
         if (childName == child.name)
-            return child.bounds;
+            return boundsOf (child.bounds);
     return {};
 }
 
 BrevaneEditor::BrevaneEditor (BrevaneProcessor& p)
     : juce::AudioProcessorEditor (p),
-      background (imageFrom (BinaryData::background_png, BinaryData::background_pngSize)),
-      audioProcessor (p),
       presetBox (p.getPresetManager()),
       gainReductionMeter (p.gainReductionNeedle, needleOpacity),
       inputMeter (p.levelInLeft, p.levelInRight),
       outputMeter (p.levelOutLeft, p.levelOutRight)
 {
+    addAndMakeVisible (panel);
+
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& place = knobPlaces[i];
         auto& knob = knobs[i];
         knob = std::make_unique<juce::Slider> (place.name);
-        addAndMakeVisible (*knob);
+        panel.addAndMakeVisible (*knob);
         knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        knob->setLookAndFeel (place.style == KnobStyle::small    ? static_cast<juce::LookAndFeel*> (&smallKnobLook)
-                              : place.style == KnobStyle::medium ? static_cast<juce::LookAndFeel*> (&mediumKnobLook)
-                                                                 : static_cast<juce::LookAndFeel*> (&largeKnobLook));
+        knob->setLookAndFeel (place.role == Role::small ? &smallKnobLook : place.role == Role::medium ? &mediumKnobLook : &largeKnobLook);
+        // The bubble lives on the panel, so it scales with it and stays inside the window.
         if (place.valueBubble)
-            knob->setPopupDisplayEnabled (true, false, this);
+            knob->setPopupDisplayEnabled (true, false, &panel);
         knob->setTextValueSuffix (place.suffix);
     }
 
-    gainReductionMeter.setFilmStrip (imageFrom (BinaryData::vuNeedle_png, BinaryData::vuNeedle_pngSize), vuFrames);
-    gainReductionMeter.startTimer (FilmStripComponent::refreshIntervalMs);
+    gainReductionMeter.setFilmStrip (FilmStrip ("vuNeedle", panel::kVuFrames, FilmStrip::Layout::stacked));
 
     gainReductionMeter.setComponentID ("gainReductionMeter");
     inputMeter.setComponentID ("inputMeter");
@@ -114,39 +108,43 @@ BrevaneEditor::BrevaneEditor (BrevaneProcessor& p)
     oversamplingBox.setComponentID ("oversamplingBox");
 
     for (auto* display : std::initializer_list<juce::Component*> { &gainReductionMeter, &inputMeter, &outputMeter, &presetBox })
-        addAndMakeVisible (*display);
+        panel.addAndMakeVisible (*display);
     presetBox.setLookAndFeel (&presetLook);
 
-    const std::pair<FilmStripButton*, juce::Image> buttons[] = {
-        { &saveButton, imageFrom (BinaryData::buttonSave_png, BinaryData::buttonSave_pngSize) },
-        { &deleteButton, imageFrom (BinaryData::buttonDelete_png, BinaryData::buttonDelete_pngSize) },
-        { &previousButton, imageFrom (BinaryData::buttonPrevious_png, BinaryData::buttonPrevious_pngSize) },
-        { &nextButton, imageFrom (BinaryData::buttonNext_png, BinaryData::buttonNext_pngSize) },
+    const std::pair<FilmStripButton*, const char*> buttons[] = {
+        { &saveButton, "buttonSave" },
+        { &deleteButton, "buttonDelete" },
+        { &previousButton, "buttonPrevious" },
+        { &nextButton, "buttonNext" },
     };
-    for (const auto& [button, image] : buttons)
+    for (const auto& [button, artwork] : buttons)
     {
-        button->buttonStrip = image;
-        addAndMakeVisible (*button);
+        button->buttonStrip = FilmStrip (artwork, 2, FilmStrip::Layout::sideBySide);
+        panel.addAndMakeVisible (*button);
     }
     saveButton.onClick = [this] { presetBox.savePreset(); };
     deleteButton.onClick = [this] { presetBox.deletePreset(); };
     previousButton.onClick = [this] { presetBox.previousPreset(); };
     nextButton.onClick = [this] { presetBox.nextPreset(); };
 
-    const std::pair<FilmStripSwitch*, juce::Image> switches[] = {
-        { &sidechainSwitch, imageFrom (BinaryData::switchSidechain_png, BinaryData::switchSidechain_pngSize) },
-        { &autoGainSwitch, imageFrom (BinaryData::switchAuto_png, BinaryData::switchAuto_pngSize) },
-        { &compLimitSwitch, imageFrom (BinaryData::switchCompLimit_png, BinaryData::switchCompLimit_pngSize) },
+    const std::pair<FilmStripSwitch*, const char*> switches[] = {
+        { &sidechainSwitch, "switchSidechain" },
+        { &autoGainSwitch, "switchAuto" },
+        { &compLimitSwitch, "switchCompLimit" },
     };
-    for (const auto& [toggle, image] : switches)
+    for (const auto& [toggle, artwork] : switches)
     {
-        toggle->buttonStrip = image;
-        addAndMakeVisible (*toggle);
+        toggle->buttonStrip = FilmStrip (artwork, 2, FilmStrip::Layout::sideBySide);
+        panel.addAndMakeVisible (*toggle);
     }
 
     oversamplingBox.addItemList (p.getOversamplingChoices(), 1);
-    addAndMakeVisible (oversamplingBox);
+    panel.addAndMakeVisible (oversamplingBox);
     oversamplingBox.setLookAndFeel (&presetLook);
+
+    for (auto* child : panel.getChildren())
+        if (const auto bounds = designBoundsOf (child->getName().isNotEmpty() ? child->getName() : child->getComponentID()); ! bounds.isEmpty())
+            child->setBounds (bounds);
 
     auto& tree = p.getValueTreeState();
     for (size_t i = 0; i < knobs.size(); ++i)
@@ -163,49 +161,56 @@ BrevaneEditor::BrevaneEditor (BrevaneProcessor& p)
 
     oversamplingAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, Parameters::ID::oversampling, oversamplingBox);
 
-    getConstrainer()->setFixedAspectRatio (static_cast<double> (designWidth) / designHeight);
-    getConstrainer()->setSizeLimits (minWidth, minWidth * designHeight / designWidth, maxWidth, maxWidth * designHeight / designWidth);
+    setConstrainer (&constrainer);
 
     // A hand-edited or foreign ratio never opens a window outside the limits.
-    const auto ratio = juce::jlimit (minRatio, maxRatio, preferences.getSizeRatio());
+    const auto ratio = juce::jlimit (panel::kMinScale, panel::kMaxScale, preferences.getSizeRatio());
     setResizable (true, true);
     const auto size = EditorPreferences::sizeForRatio (ratio);
     setSize (size.x, size.y);
+
+    startTimer (FilmStripComponent::refreshIntervalMs);
 }
 
 BrevaneEditor::~BrevaneEditor()
 {
+    stopTimer();
     for (auto& knob : knobs)
         knob->setLookAndFeel (nullptr);
     presetBox.setLookAndFeel (nullptr);
     oversamplingBox.setLookAndFeel (nullptr);
+    setConstrainer (nullptr);
+}
+
+FilmStripButton& BrevaneEditor::getPresetButton (int index)
+{
+    FilmStripButton* const order[] = { &saveButton, &deleteButton, &previousButton, &nextButton };
+    return *order[juce::jlimit (0, 3, index)];
+}
+
+float BrevaneEditor::getPanelScale() const
+{
+    return PanelComponent::scaleToFit (getWidth(), getHeight());
 }
 
 void BrevaneEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0x00000000));
-    g.setColour (juce::Colours::black);
-    g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, designWidth, designHeight, false);
-}
-
-void BrevaneEditor::layOutChild (juce::Component& child, juce::Rectangle<int> designBounds, float scale)
-{
-    child.setBounds (designBounds);
-    child.setTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (spareAreaColour);
 }
 
 void BrevaneEditor::resized()
 {
-    const auto scale = static_cast<float> (getWidth()) / static_cast<float> (designWidth);
-    preferences.storeWidth (getWidth());
+    panel.setTransform (PanelComponent::transformToFit (getWidth(), getHeight()));
 
-    for (size_t i = 0; i < knobs.size(); ++i)
-        layOutChild (*knobs[i], knobPlaces[i].bounds, scale);
+    // The panel's own width in this window: the window's, unless a host made it wider than
+    // the panel's proportion allows.
+    const auto proportionalWidth = static_cast<int> (std::lround (getHeight() * static_cast<double> (panel::kWidth) / panel::kHeight));
+    preferences.storeWidth (juce::jmin (getWidth(), proportionalWidth));
+}
 
-    for (auto* child : std::initializer_list<juce::Component*> { &sidechainSwitch, &autoGainSwitch, &compLimitSwitch, &saveButton,
-                                                                &deleteButton, &previousButton, &nextButton })
-        layOutChild (*child, designBoundsOf (child->getName()), scale);
-
-    for (auto* child : std::initializer_list<juce::Component*> { &presetBox, &oversamplingBox, &gainReductionMeter, &inputMeter, &outputMeter })
-        layOutChild (*child, designBoundsOf (child->getComponentID()), scale);
+void BrevaneEditor::timerCallback()
+{
+    gainReductionMeter.refresh();
+    inputMeter.refresh();
+    outputMeter.refresh();
 }

@@ -7,8 +7,10 @@
 #include "FilmStripKnobLookAndFeel.h"
 #include "FilmStripSwitch.h"
 #include "MeterComponent.h"
+#include "PanelComponent.h"
 #include "PresetBox.h"
 #include "PresetLookAndFeel.h"
+#include "ProportionalSizeConstrainer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,16 +18,14 @@
 #include <memory>
 
 // The plug-in window: one 300 × 630 panel drawn from pre-rendered artwork, every control at a
-// fixed place on it and bound to its parameter by ID. The window scales uniformly
-// between half and one and a half times that size; each child keeps its panel bounds and is
-// drawn through a scaling transform, so no artwork is redrawn on resize. The scale is kept in
+// fixed place on it and bound to its parameter by ID. The panel is scaled as a whole by the
+// limiting side of whatever size the window has and centred in it, so the controls always sit
+// where the artwork shows them; the user's corner and hosts that honour the size rules keep the
+// window in proportion between half and one and a half times the design. The scale is kept in
 // the preferences file.
-class BrevaneEditor : public juce::AudioProcessorEditor
+class BrevaneEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    static constexpr int designWidth = EditorPreferences::designWidth;
-    static constexpr int designHeight = EditorPreferences::designHeight;
-    static constexpr int minWidth = 150, maxWidth = 450;
     static constexpr int numKnobs = 8;
 
     explicit BrevaneEditor (BrevaneProcessor&);
@@ -34,25 +34,31 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // The design's place of each child, before scaling.
+    // The design's place of each control on the panel, by component name (or ID where the
+    // name is empty).
     static juce::Rectangle<int> designBoundsOf (const juce::String& childName);
+
+    // The panel and the scale it is shown at in this window.
+    PanelComponent& getPanel() { return panel; }
+    float getPanelScale() const;
 
     PresetBox& getPresetBox() { return presetBox; }
     juce::ComboBox& getOversamplingBox() { return oversamplingBox; }
     FilmStripComponent& getGainReductionMeter() { return gainReductionMeter; }
     MeterComponent& getMeter (bool input) { return input ? inputMeter : outputMeter; }
+    FilmStripButton& getPresetButton (int index);
 
 private:
-    void layOutChild (juce::Component& child, juce::Rectangle<int> designBounds, float scale);
+    void timerCallback() override;
 
-    juce::Image background;
-    BrevaneProcessor& audioProcessor;
     PresetBox presetBox;
 
-    CustomLookAndFeel smallKnobLook;
-    CustomLookAndFeel2 mediumKnobLook;
-    CustomLookAndFeel3 largeKnobLook;
+    FilmStripKnobLookAndFeel smallKnobLook { FilmStripKnobLookAndFeel::Role::small };
+    FilmStripKnobLookAndFeel mediumKnobLook { FilmStripKnobLookAndFeel::Role::medium };
+    FilmStripKnobLookAndFeel largeKnobLook { FilmStripKnobLookAndFeel::Role::large };
     PresetLookAndFeel presetLook;
+
+    PanelComponent panel;
 
     FilmStripButton saveButton { "Save Button" }, deleteButton { "Delete Button" },
         previousButton { "Previous Preset Button" }, nextButton { "Next Preset Button" };
@@ -67,6 +73,7 @@ private:
     FilmStripComponent gainReductionMeter;
     MeterComponent inputMeter, outputMeter;
 
+    ProportionalSizeConstrainer constrainer;
     EditorPreferences preferences;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneEditor)

@@ -9,10 +9,5 @@ bool FilmStripButton::hitTest (int x, int y)
 
 void FilmStripButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
-    if (buttonStrip.isNull())
-        return;
-
-    const auto half = buttonStrip.getWidth() / 2;
-    g.drawImage (buttonStrip, 0, 0, getWidth() / 2, getHeight(), shouldDrawButtonAsDown ? half : 0, 0, half,
-                 buttonStrip.getHeight(), false);
+    buttonStrip.drawFrame (g, shouldDrawButtonAsDown ? 1 : 0, { 0, 0, getWidth() / 2, getHeight() });
 }

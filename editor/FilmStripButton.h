@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilmStrip.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A push button drawn from a two-frame image laid side by side: left up, right pressed. The
@@ -13,7 +15,7 @@ public:
     // Only the face takes the mouse.
     bool hitTest (int x, int y) override;
 
-    juce::Image buttonStrip; // assigned by the owner; null draws nothing
+    FilmStrip buttonStrip; // two frames side by side, assigned by the owner; null draws nothing
 
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

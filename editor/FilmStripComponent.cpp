@@ -6,49 +6,42 @@ FilmStripComponent::FilmStripComponent (std::atomic<float>& valueToShow, float o
     setInterceptsMouseClicks (false, false);
 }
 
-FilmStripComponent::~FilmStripComponent()
-{
-    stopTimer();
-}
-
-void FilmStripComponent::setFilmStrip (const juce::Image& strip, std::size_t frames)
+void FilmStripComponent::setFilmStrip (const FilmStrip& strip)
 {
     filmStrip = strip;
-    numFrames = frames;
-    paintedFrame = -1;
+    shownFrame = getFrameToShow();
     repaint();
 }
 
-int FilmStripComponent::frameForValue (float value, std::size_t frames)
+int FilmStripComponent::frameForValue (float value, int frames)
 {
-    if (frames == 0)
+    if (frames <= 0)
         return 0;
 
     // NaN fails the comparison and shows frame 0, like silence.
     const auto v = value > 0.0f ? value : 0.0f;
-    const auto last = static_cast<int> (frames) - 1;
+    const auto last = frames - 1;
     const auto scaled = v * static_cast<float> (frames);
     return scaled < static_cast<float> (last) ? static_cast<int> (scaled) : last;
 }
 
 int FilmStripComponent::getFrameToShow() const
 {
-    return frameForValue (valueSource.load (std::memory_order_relaxed), numFrames);
+    return frameForValue (valueSource.load (std::memory_order_relaxed), filmStrip.getNumFrames());
+}
+
+void FilmStripComponent::refresh()
+{
+    const auto frame = getFrameToShow();
+    if (frame != shownFrame)
+    {
+        shownFrame = frame;
+        repaint();
+    }
 }
 
 void FilmStripComponent::paint (juce::Graphics& g)
 {
-    paintedFrame = getFrameToShow();
-    if (filmStrip.isNull() || numFrames == 0)
-        return;
-
-    const auto frameHeight = filmStrip.getHeight() / static_cast<int> (numFrames);
     g.setOpacity (opacity);
-    g.drawImage (filmStrip, 0, 0, getWidth(), getHeight(), 0, paintedFrame * frameHeight, filmStrip.getWidth(), frameHeight, false);
-}
-
-void FilmStripComponent::timerCallback()
-{
-    if (getFrameToShow() != paintedFrame)
-        repaint();
+    filmStrip.drawFrame (g, shownFrame, getLocalBounds());
 }

@@ -1,39 +1,41 @@
 #pragma once
 
+#include "FilmStrip.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <cstddef>
 
 // Shows a value the audio thread publishes (normally 0 to 1) as one frame of a vertical image
-// strip, scaled into the component. It polls the value on a timer and repaints only when the
-// frame to show changes, so a steady display costs nothing.
-class FilmStripComponent : public juce::Component, public juce::Timer
+// strip, scaled into the component. Its owner calls refresh on a timer; it repaints only when
+// the frame to show changes, so a steady display costs nothing.
+class FilmStripComponent : public juce::Component
 {
 public:
     static constexpr int refreshIntervalMs = 33;
 
     FilmStripComponent (std::atomic<float>& valueToShow, float opacity);
-    ~FilmStripComponent() override;
 
-    // The strip holds numFrames frames stacked from the top; a null image draws nothing.
-    void setFilmStrip (const juce::Image& strip, std::size_t numFrames);
+    // A null strip draws nothing.
+    void setFilmStrip (const FilmStrip& strip);
 
     // Negative values show frame 0, 1 and above the last frame.
-    static int frameForValue (float value, std::size_t numFrames);
+    static int frameForValue (float value, int numFrames);
 
-    // The frame the current value asks for.
+    // The frame the current value asks for, and the one on screen.
     int getFrameToShow() const;
+    int getShownFrame() const { return shownFrame; }
+
+    // Takes up the current value; repaints when its frame differs from the one shown.
+    void refresh();
 
     void paint (juce::Graphics&) override;
-    void timerCallback() override;
 
 private:
     std::atomic<float>& valueSource;
-    juce::Image filmStrip;
-    std::size_t numFrames = 0;
+    FilmStrip filmStrip;
     const float opacity;
-    int paintedFrame = -1;
+    int shownFrame = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripComponent)
 };

@@ -1,12 +1,41 @@
 #include "FilmStripKnobLookAndFeel.h"
 
-#include <BinaryData.h>
+#include "PanelGeometry.h"
 
 #include <cmath>
 
-FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (const void* pngData, int pngSize, int width, int height)
-    : filmStrip (juce::ImageCache::getFromMemory (pngData, pngSize)), frameWidth (width), frameHeight (height)
+namespace
 {
+struct KnobArtwork
+{
+    const char* name;
+    panel::Size frame;
+};
+
+KnobArtwork artworkFor (FilmStripKnobLookAndFeel::Role role)
+{
+    switch (role)
+    {
+        case FilmStripKnobLookAndFeel::Role::medium: return { "knobMedium", panel::kMediumKnobFrame };
+        case FilmStripKnobLookAndFeel::Role::large: return { "knobLarge", panel::kLargeKnobFrame };
+        case FilmStripKnobLookAndFeel::Role::small: break;
+    }
+    return { "knobSmall", panel::kSmallKnobFrame };
+}
+
+// The value bubble: small and plain, in the panel's units, so that it scales with the panel.
+constexpr float bubbleFontHeight = 12.0f;
+const juce::Colour bubbleFill { 0xf0101010 };
+const juce::Colour bubbleOutline { 0xff5a5a5a };
+} // namespace
+
+FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (Role role)
+    : filmStrip (artworkFor (role).name, panel::kKnobFrames, FilmStrip::Layout::stacked),
+      frameBounds (0, 0, artworkFor (role).frame.w, artworkFor (role).frame.h)
+{
+    setColour (juce::BubbleComponent::backgroundColourId, bubbleFill);
+    setColour (juce::BubbleComponent::outlineColourId, bubbleOutline);
+    setColour (juce::TooltipWindow::textColourId, juce::Colours::white);
 }
 
 int FilmStripKnobLookAndFeel::frameForValue (double value, double minimum, double maximum)
@@ -21,24 +50,11 @@ int FilmStripKnobLookAndFeel::frameForValue (double value, double minimum, doubl
 
 void FilmStripKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int, int, float, float, float, juce::Slider& slider)
 {
-    if (filmStrip.isNull())
-        return;
-
     const auto frame = frameForValue (slider.getValue(), slider.getMinimum(), slider.getMaximum());
-    g.drawImage (filmStrip, x, y, frameWidth, frameHeight, 0, frame * frameHeight, frameWidth, frameHeight, false);
+    filmStrip.drawFrame (g, frame, frameBounds.withPosition (x, y));
 }
 
-CustomLookAndFeel::CustomLookAndFeel()
-    : FilmStripKnobLookAndFeel (BinaryData::knobSmall_png, BinaryData::knobSmall_pngSize, 21, 22)
+juce::Font FilmStripKnobLookAndFeel::getSliderPopupFont (juce::Slider&)
 {
-}
-
-CustomLookAndFeel2::CustomLookAndFeel2()
-    : FilmStripKnobLookAndFeel (BinaryData::knobMedium_png, BinaryData::knobMedium_pngSize, 52, 53)
-{
-}
-
-CustomLookAndFeel3::CustomLookAndFeel3()
-    : FilmStripKnobLookAndFeel (BinaryData::knobLarge_png, BinaryData::knobLarge_pngSize, 110, 116)
-{
+    return juce::Font (bubbleFontHeight, juce::Font::bold);
 }

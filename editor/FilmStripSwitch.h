@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilmStrip.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // An on/off switch drawn from a two-frame image laid side by side: left off, right on. It shows
@@ -9,7 +11,7 @@ class FilmStripSwitch : public juce::ToggleButton
 public:
     explicit FilmStripSwitch (const juce::String& name);
 
-    juce::Image buttonStrip; // assigned by the owner; null draws nothing
+    FilmStrip buttonStrip; // two frames side by side, assigned by the owner; null draws nothing
 
 protected:
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -1,5 +1,7 @@
 #include "MeterComponent.h"
 
+#include "PanelGeometry.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -10,6 +12,11 @@ constexpr float rmsOpacity = 1.0f;
 bool clips (const BrevaneProcessor::Level& level)
 {
     return level.peak.load (std::memory_order_relaxed) > 1.0f || level.rms.load (std::memory_order_relaxed) > 1.0f;
+}
+
+juce::Rectangle<int> boundsOf (const panel::Rect& r)
+{
+    return { r.x, r.y, r.w, r.h };
 }
 } // namespace
 
@@ -33,37 +40,33 @@ MeterComponent::MeterComponent (BrevaneProcessor::Level& leftLevel, BrevaneProce
         addChildComponent (*light);
     }
 
-    const auto ledStrip = juce::ImageCache::getFromMemory (BinaryData::meterBar_png, BinaryData::meterBar_pngSize);
+    const FilmStrip ledStrip ("meterBar", panel::kMeterFrames, FilmStrip::Layout::stacked);
     // Added in this order, each RMS layer lies above the peak layer of its column.
     for (auto* strip : { &peakStripLeft, &peakStripRight, &rmsStripLeft, &rmsStripRight })
     {
-        strip->setFilmStrip (ledStrip, ledFrames);
-        strip->startTimer (FilmStripComponent::refreshIntervalMs);
+        strip->setFilmStrip (ledStrip);
         addAndMakeVisible (*strip);
     }
 
-    timerCallback();
-    startTimer (FilmStripComponent::refreshIntervalMs);
-}
-
-MeterComponent::~MeterComponent()
-{
-    stopTimer();
+    refresh();
 }
 
 void MeterComponent::resized()
 {
-    clipLeft.setBounds (0, 0, 4, 2);
-    clipRight.setBounds (8, 0, 4, 2);
-    peakStripLeft.setBounds (0, 7, 4, 140);
-    rmsStripLeft.setBounds (0, 7, 4, 140);
-    peakStripRight.setBounds (8, 7, 4, 140);
-    rmsStripRight.setBounds (8, 7, 4, 140);
+    clipLeft.setBounds (boundsOf (panel::kMeterClipLeft));
+    clipRight.setBounds (boundsOf (panel::kMeterClipRight));
+    peakStripLeft.setBounds (boundsOf (panel::kMeterBarLeft));
+    rmsStripLeft.setBounds (boundsOf (panel::kMeterBarLeft));
+    peakStripRight.setBounds (boundsOf (panel::kMeterBarRight));
+    rmsStripRight.setBounds (boundsOf (panel::kMeterBarRight));
 }
 
-void MeterComponent::timerCallback()
+void MeterComponent::refresh()
 {
     // No hold: a light goes out on the first tick its channel is back at full scale or below.
     clipLeft.setVisible (clips (left));
     clipRight.setVisible (clips (right));
+
+    for (auto* strip : { &peakStripLeft, &peakStripRight, &rmsStripLeft, &rmsStripRight })
+        strip->refresh();
 }

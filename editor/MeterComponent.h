@@ -7,16 +7,15 @@
 
 // One stereo LED meter: for each channel a column with the peak frame at half opacity under the
 // RMS frame, and a clip light above it that shows while either value is above full scale.
-class MeterComponent : public juce::Component, public juce::Timer
+class MeterComponent : public juce::Component
 {
 public:
-    static constexpr std::size_t ledFrames = 141;
-
     MeterComponent (BrevaneProcessor::Level& left, BrevaneProcessor::Level& right);
-    ~MeterComponent() override;
 
     void resized() override;
-    void timerCallback() override;
+
+    // Takes up the processor's current levels (the editor calls it on its display timer).
+    void refresh();
 
     bool isClipLightOn (int channel) const { return (channel == 0 ? clipLeft : clipRight).isVisible(); }
     const FilmStripComponent& getPeakStrip (int channel) const { return channel == 0 ? peakStripLeft : peakStripRight; }

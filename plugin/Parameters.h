@@ -32,7 +32,8 @@ struct FloatSpec
     const char* name;
     float start, end, interval, skew;
     float defaultValue;
-    const char* label; // the unit hosts show beside the value
+    const char* label;   // the unit hosts show beside the value
+    int displayDecimals; // the precision a user reads, in hosts' displays and the editor's bubbles
 };
 
 struct BoolSpec
@@ -53,15 +54,15 @@ struct ChoiceSpec
 
 // Creation order: the nine knobs, the three switches, then the oversampling choice.
 inline constexpr std::array<FloatSpec, 9> floats { {
-    { ID::sideChainGain, "Sidechain Gain", 0.0f, 4.0f, 0.01f, 1.0f, 1.5f, "" },
-    { ID::sideChainFreq, "Sidechain Freq", 20.0f, 200.0f, 1.0f, 0.5f, 60.0f, "Hz" },
-    { ID::sideChainQ, "Sidechain Q", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, "" },
-    { ID::lowCutFreq, "Locut Freq", 20.0f, 100.0f, 0.1f, 0.3f, 20.0f, "Hz" },
-    { ID::threshold, "Threshold", 0.0f, 30.0f, 0.001f, 1.0f, 0.0f, "dB" },
-    { ID::wetDry, "wet/dry", 0.0f, 100.0f, 0.0001f, 1.0f, 0.0f, "%" },
-    { ID::knob8, "Knob8", 0.0f, 100.0f, 0.0001f, 1.0f, 100.0f, "%" },
-    { ID::inputGain, "Input Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "dB" },
-    { ID::outputGain, "Output Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "dB" },
+    { ID::sideChainGain, "Sidechain Gain", 0.0f, 4.0f, 0.01f, 1.0f, 1.5f, "", 1 },
+    { ID::sideChainFreq, "Sidechain Freq", 20.0f, 200.0f, 1.0f, 0.5f, 60.0f, "Hz", 0 },
+    { ID::sideChainQ, "Sidechain Q", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, "", 2 },
+    { ID::lowCutFreq, "Locut Freq", 20.0f, 100.0f, 0.1f, 0.3f, 20.0f, "Hz", 0 },
+    { ID::threshold, "Threshold", 0.0f, 30.0f, 0.001f, 1.0f, 0.0f, "dB", 1 },
+    { ID::wetDry, "wet/dry", 0.0f, 100.0f, 0.0001f, 1.0f, 0.0f, "%", 0 },
+    { ID::knob8, "Knob8", 0.0f, 100.0f, 0.0001f, 1.0f, 100.0f, "%", 0 },
+    { ID::inputGain, "Input Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "dB", 1 },
+    { ID::outputGain, "Output Gain", -48.0f, 24.0f, 0.1f, 1.8f, 0.0f, "dB", 1 },
 } };
 
 inline constexpr std::array<BoolSpec, 3> bools { {
@@ -79,6 +80,9 @@ inline juce::NormalisableRange<float> rangeOf (const FloatSpec& spec)
 {
     return { spec.start, spec.end, spec.interval, spec.skew, false };
 }
+
+// A value as users read it: the given number of decimals, and never "-0".
+juce::String formatValue (float value, int decimals);
 
 // The whole layout; the choice's texts are passed in because the processor owns them.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout (const juce::StringArray& oversamplingTexts);

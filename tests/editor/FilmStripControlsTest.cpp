@@ -37,7 +37,7 @@ TEST (KnobFrames, FollowTheValueLinearly)
 // A knob draws exactly the frame of its strip, at native size, whatever the slider's skew.
 TEST (KnobFrames, TheLowCutKnobAt60HzDrawsFrame63)
 {
-    CustomLookAndFeel2 look;
+    FilmStripKnobLookAndFeel look (FilmStripKnobLookAndFeel::Role::medium);
     juce::Slider knob ("Knob5");
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -47,8 +47,9 @@ TEST (KnobFrames, TheLowCutKnobAt60HzDrawsFrame63)
     knob.setBounds (0, 0, 52, 53);
 
     ASSERT_FALSE (look.filmStrip.isNull());
-    EXPECT_TRUE (sameArgbPixels (renderOf (knob), regionOf (look.filmStrip, { 0, 63 * 53, 52, 53 })));
-    EXPECT_FALSE (sameArgbPixels (renderOf (knob), regionOf (look.filmStrip, { 0, 62 * 53, 52, 53 })));
+    const auto& strip = look.filmStrip.getStandardImage();
+    EXPECT_TRUE (sameArgbPixels (renderOf (knob), regionOf (strip, { 0, 63 * 53, 52, 53 })));
+    EXPECT_FALSE (sameArgbPixels (renderOf (knob), regionOf (strip, { 0, 62 * 53, 52, 53 })));
 
     // An artwork that did not decode leaves the knob undrawn but working.
     look.filmStrip = {};
@@ -68,7 +69,7 @@ TEST (Switches, ShowTheOnFrameExactlyWhileOn)
 {
     const auto strip = juce::ImageCache::getFromMemory (BinaryData::switchCompLimit_png, BinaryData::switchCompLimit_pngSize);
     FilmStripSwitch toggle ("Comp Button");
-    toggle.buttonStrip = strip;
+    toggle.buttonStrip = FilmStrip (strip, {}, 2, FilmStrip::Layout::sideBySide);
     toggle.setBounds (0, 0, 108, 46);
 
     struct Case { bool on; juce::Button::ButtonState state; bool showsOnFrame; };
@@ -91,7 +92,7 @@ TEST (PushButtons, ShowThePressedFrameOnlyWhileHeldInTheirLeftHalf)
 {
     const auto strip = juce::ImageCache::getFromMemory (BinaryData::buttonSave_png, BinaryData::buttonSave_pngSize);
     FilmStripButton button ("Save Button");
-    button.buttonStrip = strip;
+    button.buttonStrip = FilmStrip (strip, {}, 2, FilmStrip::Layout::sideBySide);
     button.setBounds (0, 0, 52, 21);
 
     for (const auto [state, pressed] : { std::pair { juce::Button::buttonNormal, false }, std::pair { juce::Button::buttonOver, false },
@@ -123,9 +124,61 @@ TEST (PushButtons, WithoutArtworkDrawNothingAndStillClick)
     EXPECT_EQ (clicks, 1);
 }
 
+// A strip of two frames, each a flat colour: the standard image red then green, the doubled
+// one blue then white, so every drawn pixel tells which image and frame it came from.
+FilmStrip twoColourStrips()
+{
+    juce::Image standard (juce::Image::ARGB, 4, 6, true), doubled (juce::Image::ARGB, 8, 12, true);
+    standard.clear ({ 0, 0, 4, 3 }, juce::Colours::red);
+    standard.clear ({ 0, 3, 4, 3 }, juce::Colours::lime);
+    doubled.clear ({ 0, 0, 8, 6 }, juce::Colours::blue);
+    doubled.clear ({ 0, 6, 8, 6 }, juce::Colours::white);
+    return FilmStrip (standard, doubled, 2, FilmStrip::Layout::stacked);
+}
+
+juce::Colour drawnAtScale (const FilmStrip& strip, int frame, float scale)
+{
+    juce::Image target (juce::Image::ARGB, 8, 6, true);
+    juce::Graphics g (target);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    strip.drawFrame (g, frame, { 0, 0, 4, 3 });
+    return target.getPixelAt (0, 0);
+}
+
+// Above one physical pixel per design pixel the doubled image is drawn, into the same place.
+TEST (StripFrames, DrawFromTheDoubledImageAboveScaleOne)
+{
+    const auto strip = twoColourStrips();
+    struct Case { int frame; float scale; juce::Colour colour; };
+    const Case cases[] = {
+        { 0, 1.0f, juce::Colours::red }, { 1, 1.0f, juce::Colours::lime }, { 0, 0.5f, juce::Colours::red },
+        { 0, 1.5f, juce::Colours::blue }, { 1, 2.0f, juce::Colours::white }, { 7, 2.0f, juce::Colours::white },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (drawnAtScale (strip, c.frame, c.scale), c.colour) << c.frame << " at " << c.scale;
+
+    // Without a doubled image, or with one of the wrong size, the standard one serves every scale.
+    const FilmStrip single (strip.getStandardImage(), {}, 2, FilmStrip::Layout::stacked);
+    const FilmStrip mismatched (strip.getStandardImage(), juce::Image (juce::Image::ARGB, 8, 10, true), 2, FilmStrip::Layout::stacked);
+    EXPECT_EQ (drawnAtScale (single, 0, 2.0f), juce::Colours::red);
+    EXPECT_EQ (drawnAtScale (mismatched, 1, 2.0f), juce::Colours::lime);
+}
+
+// Every piece of the panel's artwork comes at both resolutions.
+TEST (StripFrames, EveryArtworkHasItsDoubledImage)
+{
+    for (const auto* name : { "background", "knobLarge", "knobMedium", "knobSmall", "vuNeedle", "meterBar", "buttonSave",
+                              "buttonDelete", "buttonPrevious", "buttonNext", "switchSidechain", "switchAuto", "switchCompLimit" })
+    {
+        const FilmStrip strip (name, 1, FilmStrip::Layout::stacked);
+        EXPECT_FALSE (strip.getStandardImage().isNull()) << name;
+        EXPECT_FALSE (strip.getDoubledImage().isNull()) << name;
+    }
+}
+
 TEST (StripFrames, LedColumnsAndTheVuNeedle)
 {
-    struct Case { float value; std::size_t frames; int frame; };
+    struct Case { float value; int frames; int frame; };
     const Case cases[] = {
         { 0.0f, 141, 0 }, { 0.5f, 141, 70 }, { 0.9999f, 141, 140 }, { 1.0f, 141, 140 }, { 1.2f, 141, 140 },
         { -0.5f, 141, 0 }, { 0.3f, 141, 42 }, { std::numeric_limits<float>::quiet_NaN(), 141, 0 },
@@ -141,12 +194,12 @@ TEST (StripFrames, TheNeedleDrawsItsFrameScaledIntoTheComponent)
     std::atomic<float> needle { 0.25f };
     FilmStripComponent display (needle, 1.0f);
     display.setBounds (0, 0, 201, 79);
-    display.setFilmStrip (strip, 96);
+    display.setFilmStrip (FilmStrip (strip, {}, 96, FilmStrip::Layout::stacked));
 
     EXPECT_TRUE (sameArgbPixels (renderOf (display), regionOf (strip, { 0, 24 * 79, 201, 79 })));
 
     // Without artwork nothing is drawn, and nothing breaks.
-    display.setFilmStrip ({}, 96);
+    display.setFilmStrip ({});
     EXPECT_TRUE (isFullyTransparent (renderOf (display), display.getLocalBounds()));
 }
 
@@ -169,7 +222,7 @@ TEST (Meters, ClipLightsAreStrictAndHoldNothing)
         left.rms = c.rmsL;
         right.peak = c.peakR;
         right.rms = c.rmsR;
-        meter.timerCallback();
+        meter.refresh();
         EXPECT_EQ (meter.isClipLightOn (0), c.clipL) << c.peakL;
         EXPECT_EQ (meter.isClipLightOn (1), c.clipR) << c.peakR;
     }
@@ -183,10 +236,10 @@ TEST (Meters, ThePeakLayerLiesUnderTheRmsLayer)
     left.rms = 0.3f;
     MeterComponent meter (left, right);
     meter.setBounds (0, 0, 16, 147);
-    meter.timerCallback();
+    meter.refresh();
 
-    EXPECT_EQ (meter.getPeakStrip (0).getFrameToShow(), 140);
-    EXPECT_EQ (meter.getRmsStrip (0).getFrameToShow(), 42);
+    EXPECT_EQ (meter.getPeakStrip (0).getShownFrame(), 140);
+    EXPECT_EQ (meter.getRmsStrip (0).getShownFrame(), 42);
 
     const auto strip = juce::ImageCache::getFromMemory (BinaryData::meterBar_png, BinaryData::meterBar_pngSize);
     juce::Image expected (juce::Image::ARGB, 4, 140, true);

@@ -75,7 +75,9 @@ double EditorPreferences::ratioForWidth (int width)
 
 juce::Point<int> EditorPreferences::sizeForRatio (double ratio)
 {
-    return { static_cast<int> (designWidth * ratio), static_cast<int> (designHeight * ratio) };
+    // The stored ratio is the width over 300 in single precision, a few parts in 10^8 off the
+    // exact quotient: truncating would reopen many widths a pixel narrower, every time.
+    return { static_cast<int> (std::lround (designWidth * ratio)), static_cast<int> (std::lround (designHeight * ratio)) };
 }
 
 void EditorPreferences::flush()

@@ -3,14 +3,16 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "PanelGeometry.h"
+
 // The editor's preferences: one settings file shared by every instance, remembering the
 // window's scale as "sizeRatio" (width / 300). The common file for all users is used when it
 // can be written, else the user's own file.
 class EditorPreferences
 {
 public:
-    static constexpr int designWidth = 300;
-    static constexpr int designHeight = 630;
+    static constexpr int designWidth = panel::kWidth;
+    static constexpr int designHeight = panel::kHeight;
     static constexpr double defaultRatio = 1.0;
     static constexpr double maxStoredRatio = 10.0; // beyond any screen; larger values are ignored
     static constexpr const char* sizeRatioKey = "sizeRatio";
@@ -35,7 +37,7 @@ public:
     // The ratio stored for a width: computed in single precision, as the editor measures it.
     static double ratioForWidth (int width);
 
-    // The editor size a ratio gives, each side truncated.
+    // The editor size a ratio gives, each side rounded: the width reopens exactly as stored.
     static juce::Point<int> sizeForRatio (double ratio);
 
     // Writes any pending change now (it is also written when this object is destroyed).

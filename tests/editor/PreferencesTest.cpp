@@ -54,7 +54,7 @@ TEST (Preferences, RatioIsTheSinglePrecisionQuotient)
     const Case cases[] = {
         { 450, 1.5, 450, 945 },
         { 300, 1.0, 300, 630 },
-        { 210, 0.699999988079071, 209, 440 },
+        { 210, 0.699999988079071, 210, 441 }, // stored a hair below 0.7: reopens exactly
         { 150, 0.5, 150, 315 },
     };
     for (const auto& c : cases)
@@ -84,7 +84,7 @@ TEST_F (PreferencesTest, StoredRatioSurvivesIntoTheNextEditor)
 
     EditorPreferences again;
     EXPECT_EQ (again.getSizeRatio(), 0.699999988079071);
-    EXPECT_EQ (EditorPreferences::sizeForRatio (again.getSizeRatio()), juce::Point<int> (209, 440));
+    EXPECT_EQ (EditorPreferences::sizeForRatio (again.getSizeRatio()), juce::Point<int> (210, 441));
 
     again.storeWidth (450);
     again.flush();
