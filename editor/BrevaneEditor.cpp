@@ -60,6 +60,11 @@ const ChildPlace childPlaces[] = {
 
 constexpr float needleOpacity = 1.0f;
 
+bool resizedByHostOnly (const juce::AudioProcessor& processor)
+{
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+}
+
 // Whatever a host's window adds around the panel is filled plainly, in the panel's own dark.
 const juce::Colour spareAreaColour { 0xff151515 };
 } // namespace
@@ -161,11 +166,14 @@ BrevaneEditor::BrevaneEditor (BrevaneProcessor& p)
 
     oversamplingAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, Parameters::ID::oversampling, oversamplingBox);
 
+    constrainer.setAlwaysFitsInside (resizedByHostOnly (p));
     setConstrainer (&constrainer);
 
     // A hand-edited or foreign ratio never opens a window outside the limits.
     const auto ratio = juce::jlimit (panel::kMinScale, panel::kMaxScale, preferences.getSizeRatio());
-    setResizable (true, true);
+    // LV2 hosts embed the window and size it themselves; a corner of ours could grow it past
+    // what they show. There the host's window is resized and the panel fitted into it.
+    setResizable (true, ! resizedByHostOnly (p));
     const auto size = EditorPreferences::sizeForRatio (ratio);
     setSize (size.x, size.y);
 

@@ -77,7 +77,8 @@ juce::Point<int> EditorPreferences::sizeForRatio (double ratio)
 {
     // The stored ratio is the width over 300 in single precision, a few parts in 10^8 off the
     // exact quotient: truncating would reopen many widths a pixel narrower, every time.
-    return { static_cast<int> (std::lround (designWidth * ratio)), static_cast<int> (std::lround (designHeight * ratio)) };
+    const auto width = static_cast<int> (std::lround (designWidth * ratio));
+    return { width, panel::heightForWidth (width) };
 }
 
 void EditorPreferences::flush()

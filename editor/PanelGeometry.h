@@ -21,6 +21,12 @@ struct Size
 constexpr int kWidth = 300;
 constexpr int kHeight = 630;
 
+// The height of a window of the panel's proportion, rounded to the nearest pixel (halves up).
+constexpr int heightForWidth (int width)
+{
+    return (width * kHeight + kWidth / 2) / kWidth;
+}
+
 // The window scales between half and one and a half times the design.
 constexpr double kMinScale = 0.5;
 constexpr double kMaxScale = 1.5;

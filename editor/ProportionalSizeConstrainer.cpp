@@ -25,7 +25,7 @@ void ProportionalSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds, con
 {
     const auto stretchingVertically = isStretchingTop || isStretchingBottom;
     const auto stretchingHorizontally = isStretchingLeft || isStretchingRight;
-    if (stretchingVertically != stretchingHorizontally || bounds.isEmpty())
+    if ((stretchingVertically != stretchingHorizontally && ! alwaysFitsInside) || bounds.isEmpty())
     {
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);
@@ -36,6 +36,7 @@ void ProportionalSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds, con
                                  bounds.getHeight() / static_cast<double> (panel::kHeight));
     // Rounded down, so the result never exceeds the area it was fitted into.
     const auto width = juce::jlimit (getMinimumWidth(), getMaximumWidth(), static_cast<int> (std::floor (panel::kWidth * fit + 1.0e-9)));
-    const auto height = static_cast<int> (std::floor (width * static_cast<double> (panel::kHeight) / panel::kWidth + 1.0e-9));
+    // Rounded as a reopened window's height is; still inside, since width × 2.1 is.
+    const auto height = panel::heightForWidth (width);
     bounds.setSize (width, height);
 }

@@ -4,13 +4,19 @@
 
 // Keeps the window at the panel's aspect ratio, no larger than its size limits. Dragging one
 // edge lets that edge lead, as JUCE does; a size asked for in both directions at once (the
-// resize corner, or an LV2 host fitting the editor into its window) gets the largest
-// proportional size that fits inside it, so the panel is never cut off by the area it was given.
+// resize corner) gets the largest proportional size that fits inside it. Where the host alone
+// sizes the window (LV2 hosts), every size is fitted inside, so the panel is never cut off by
+// the area the host gives.
 class ProportionalSizeConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
     ProportionalSizeConstrainer();
 
+    void setAlwaysFitsInside (bool shouldFitInside) { alwaysFitsInside = shouldFitInside; }
+
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds, const juce::Rectangle<int>& limits,
                       bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight) override;
+
+private:
+    bool alwaysFitsInside = false;
 };

@@ -185,8 +185,8 @@ TEST_F (EditorTest, EveryWidthReopensExactly)
             auto bounds = juce::Rectangle<int> (0, 0, width, 3 * width); // the corner dragged: the width leads
             editor.getConstrainer()->checkBounds (bounds, editor.getBounds(), {}, false, false, true, true);
             editor.setSize (bounds.getWidth(), bounds.getHeight());
-            if (editor.getWidth() != width)
-                drifted.push_back (-width);
+            if (editor.getWidth() != width || editor.getHeight() != static_cast<int> (std::lround (width * 2.1)))
+                drifted.push_back (-width); // the corner itself missed the width
         }
         for (int reopen = 0; reopen < 3; ++reopen)
         {
@@ -257,6 +257,29 @@ TEST_F (EditorTest, SizeRulesKeepTheAspectFromAnySize)
     EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (333 - 18, 699 - 18, 18, 18));
     editor.setBoundsConstrained ({ 0, 0, 392, 630 });
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 300, 630));
+}
+
+// In an LV2 host the window is sized by the host alone: no corner of our own, and whatever the
+// host gives is fitted into, never exceeded.
+TEST_F (EditorTest, InAnLv2HostTheHostAloneSizesTheWindow)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    BrevaneProcessor lv2Processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (lv2Processor.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    BrevaneEditor editor (lv2Processor);
+    EXPECT_TRUE (editor.isResizable());
+    for (auto* c : editor.getChildren())
+        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (c), nullptr);
+
+    // As JUCE's LV2 wrapper passes on the host's window size.
+    for (const auto& [asked, got] : { std::pair { juce::Rectangle<int> (0, 0, 392, 630), juce::Rectangle<int> (0, 0, 300, 630) },
+                                      std::pair { juce::Rectangle<int> (0, 0, 600, 700), juce::Rectangle<int> (0, 0, 333, 699) } })
+    {
+        editor.setBoundsConstrained (asked);
+        EXPECT_EQ (editor.getBounds(), got) << asked.toString();
+    }
 }
 
 // Every control against its own parameter, both ways, each with a value no other control has:
