@@ -61,9 +61,13 @@ TEST (Artwork, EveryImageDecodesWithItsGeometryAndFormat)
         EXPECT_EQ (image.hasAlphaChannel(), spec.hasAlpha) << spec.name;
 
         if (spec.stackedVertically)
+        {
             EXPECT_EQ (image.getHeight() % spec.frames, 0) << spec.name;
+        }
         else
+        {
             EXPECT_EQ (image.getWidth() % spec.frames, 0) << spec.name;
+        }
 
         // Transparent surroundings: the corners of a composited image are see-through.
         if (spec.hasAlpha && juce::String (spec.name) != "meterBar")
@@ -84,9 +88,15 @@ TEST (Artwork, EveryImageHasATwinAtTwiceTheResolution)
         EXPECT_EQ (twin.hasAlphaChannel(), spec.hasAlpha) << spec.name;
 
         if (spec.stackedVertically)
+        {
+            EXPECT_EQ (twin.getHeight() % spec.frames, 0) << spec.name;
             EXPECT_EQ (twin.getHeight() / spec.frames, 2 * (spec.height / spec.frames)) << spec.name;
+        }
         else
+        {
+            EXPECT_EQ (twin.getWidth() % spec.frames, 0) << spec.name;
             EXPECT_EQ (twin.getWidth() / spec.frames, 2 * (spec.width / spec.frames)) << spec.name;
+        }
 
         if (spec.hasAlpha && juce::String (spec.name) != "meterBar")
             EXPECT_EQ (twin.getPixelAt (0, 0).getAlpha(), 0) << spec.name;

@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "bitmap.h"
+#include "icons.h"
 #include "images.h"
 
 #include <algorithm>
@@ -53,13 +54,12 @@ bool readPngHeader (const fs::path& path, PngHeader& header)
     return true;
 }
 
-// Returns one message per problem with the image's file at `scale`.
-std::vector<std::string> checkImage (const fs::path& dir, const ImageEntry& entry, int scale)
+// Returns one message per way the PNG file at `path` is not an 8-bit image of
+// the given size, RGBA or (without `alpha`) RGB.
+std::vector<std::string> checkPng (const fs::path& path, std::uint32_t width, std::uint32_t height, bool alpha)
 {
     std::vector<std::string> problems;
-    const fs::path path = dir / fileName (entry, scale);
     const std::string where = path.string() + ": ";
-    const std::uint32_t width = std::uint32_t (entry.width * scale), height = std::uint32_t (entry.height * scale);
 
     if (! fs::exists (path))
         return { where + "missing" };
@@ -75,10 +75,10 @@ std::vector<std::string> checkImage (const fs::path& dir, const ImageEntry& entr
     if (header.bitDepth != kPngBitsPerChannel)
         problems.push_back (where + std::to_string (header.bitDepth) + " bits per channel, expected 8");
 
-    const int expectedType = entry.alpha ? kPngColourRgba : kPngColourRgb;
+    const int expectedType = alpha ? kPngColourRgba : kPngColourRgb;
     if (header.colourType != expectedType)
         problems.push_back (where + "PNG colour type " + std::to_string (header.colourType) + ", expected "
-                            + std::to_string (expectedType) + (entry.alpha ? " (RGBA)" : " (RGB without alpha)"));
+                            + std::to_string (expectedType) + (alpha ? " (RGBA)" : " (RGB without alpha)"));
 
     Bitmap image;
     std::string error;
@@ -87,6 +87,12 @@ std::vector<std::string> checkImage (const fs::path& dir, const ImageEntry& entr
     else if (std::uint32_t (image.width) != header.width || std::uint32_t (image.height) != header.height)
         problems.push_back (where + "decodes to a different size than its header says");
     return problems;
+}
+
+std::vector<std::string> checkImage (const fs::path& dir, const ImageEntry& entry, int scale)
+{
+    return checkPng (dir / fileName (entry, scale), std::uint32_t (entry.width * scale),
+                     std::uint32_t (entry.height * scale), entry.alpha);
 }
 
 // Frames must tile their image exactly: the editor slices by frame size.
@@ -208,11 +214,15 @@ int runCheck (const fs::path& dir)
                         report (problem);
     }
 
+    for (int size : iconSizes())
+        for (const auto& problem : checkPng (dir / iconPath (size), std::uint32_t (size), std::uint32_t (size), true))
+            report (problem);
+
     if (problemCount > 0)
         return 1;
 
     std::cout << "all " << imageTable().size() << " images in " << dir.string()
-              << " match the table at every scale\n";
+              << " match the table at every scale, and the " << iconSizes().size() << " icon sizes are there\n";
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Verifies a folder of images against the image table: every name at every
 // scale, their sizes and pixel formats, and that each high-resolution image
-// shows the same picture as its design-resolution twin.
+// shows the same picture as its design-resolution twin; and the application
+// icon in every size.
 #pragma once
 
 #include <filesystem>

@@ -1,13 +1,17 @@
 // brevane-artwork: draws the editor's embedded images.
 //
 //   brevane-artwork OUTDIR           write every image as OUTDIR/<name>.png and,
-//                                    at twice the resolution, OUTDIR/<name>_2x.png
+//                                    at twice the resolution, OUTDIR/<name>_2x.png;
+//                                    the application icon into OUTDIR/icons/hicolor
 //   brevane-artwork --check DIR      verify DIR's images against the image table
 //   brevane-artwork --preview FILE   composite the panel with its controls into FILE
+//   brevane-artwork --sharpness      measure edge sharpness of the composed panel by scale
 #include "check.h"
 #include "draw.h"
+#include "icons.h"
 #include "images.h"
 #include "preview.h"
+#include "sharpness.h"
 
 #include <filesystem>
 #include <iostream>
@@ -48,6 +52,13 @@ int runGenerate (const fs::path& dir)
             ok = write (images.bitmap (i), table[i].alpha, dir / fileName (table[i], scale)) && ok;
     }
 
+    for (int size : iconSizes())
+    {
+        const fs::path path = dir / iconPath (size);
+        fs::create_directories (path.parent_path(), ec);
+        ok = write (renderAppIcon (size), true, path) && ok;
+    }
+
     // What was written must pass the same check a build runs.
     return ok ? runCheck (dir) : 1;
 }
@@ -69,7 +80,8 @@ int usage()
 {
     std::cerr << "usage: brevane-artwork OUTDIR\n"
                  "       brevane-artwork --check DIR\n"
-                 "       brevane-artwork --preview FILE\n";
+                 "       brevane-artwork --preview FILE\n"
+                 "       brevane-artwork --sharpness\n";
     return 2;
 }
 
@@ -83,7 +95,8 @@ int main (int argc, char** argv)
         return runCheck (args[1]);
 
     const bool preview = args.size() == 2 && args[0] == "--preview";
-    if (! preview && (args.size() != 1 || args[0].rfind ("--", 0) == 0))
+    const bool sharpness = args.size() == 1 && args[0] == "--sharpness";
+    if (! preview && ! sharpness && (args.size() != 1 || args[0].rfind ("--", 0) == 0))
         return usage();
 
     std::string error;
@@ -94,7 +107,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const int result = preview ? runPreview (args[1]) : runGenerate (args[0]);
+    const int result = preview ? runPreview (args[1]) : sharpness ? runSharpness() : runGenerate (args[0]);
     releaseFonts();
     return result;
 }
