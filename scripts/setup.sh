@@ -22,8 +22,8 @@ packages=(
     lilv-utils liblilv-dev lv2-dev xvfb xauth x11-apps xdotool imagemagick
     # the fonts the artwork is drawn with
     fonts-dejavu-core
-    # the artwork generator draws with cairo
-    libcairo2-dev
+    # the artwork generator draws with cairo and writes its PNG files with libpng
+    libcairo2-dev libpng-dev
 )
 
 missing=()

@@ -115,10 +115,10 @@ enum class Icon
     Next,
 };
 
-cairo_surface_t* renderButton (Icon icon)
+Bitmap renderButton (Icon icon, int scale)
 {
     const int frameW = panel::kButtonFaceWidth, frameH = panel::kSaveButton.h;
-    return makePair (frameW, frameH, [icon] (cairo_t* cr, int frame) {
+    return makePair (frameW, frameH, scale, [icon] (cairo_t* cr, int frame) {
         const bool pressed = frame == 1;
         buttonFace (cr, pressed);
         const Colour face = pressed ? Colour { 0.30, 0.305, 0.315 } : Colour { 0.155, 0.16, 0.17 };
@@ -205,9 +205,9 @@ struct SwitchParts
 
 // frame 0: lever left, left lamp lit only on two-lamp switches;
 // frame 1: lever right, the (single or right) lamp lit.
-cairo_surface_t* renderSwitch (const SwitchParts& parts)
+Bitmap renderSwitch (const SwitchParts& parts, int scale)
 {
-    return makePair (parts.bounds.w, parts.bounds.h, [parts] (cairo_t* cr, int frame) {
+    return makePair (parts.bounds.w, parts.bounds.h, scale, [parts] (cairo_t* cr, int frame) {
         const bool on = frame == 1;
         if (parts.hasRightLamp)
         {
@@ -223,25 +223,25 @@ cairo_surface_t* renderSwitch (const SwitchParts& parts)
 }
 } // namespace
 
-cairo_surface_t* renderButtonSave() { return renderButton (Icon::Save); }
-cairo_surface_t* renderButtonDelete() { return renderButton (Icon::Delete); }
-cairo_surface_t* renderButtonPrevious() { return renderButton (Icon::Previous); }
-cairo_surface_t* renderButtonNext() { return renderButton (Icon::Next); }
+Bitmap renderButtonSave (int scale) { return renderButton (Icon::Save, scale); }
+Bitmap renderButtonDelete (int scale) { return renderButton (Icon::Delete, scale); }
+Bitmap renderButtonPrevious (int scale) { return renderButton (Icon::Previous, scale); }
+Bitmap renderButtonNext (int scale) { return renderButton (Icon::Next, scale); }
 
-cairo_surface_t* renderSwitchSidechain()
+Bitmap renderSwitchSidechain (int scale)
 {
-    return renderSwitch ({ panel::kSwitchSidechain, sw::kSidechainNut, sw::kSidechainLamp, {}, false });
+    return renderSwitch ({ panel::kSwitchSidechain, sw::kSidechainNut, sw::kSidechainLamp, {}, false }, scale);
 }
 
-cairo_surface_t* renderSwitchAuto()
+Bitmap renderSwitchAuto (int scale)
 {
-    return renderSwitch ({ panel::kSwitchAuto, sw::kAutoNut, sw::kAutoLamp, {}, false });
+    return renderSwitch ({ panel::kSwitchAuto, sw::kAutoNut, sw::kAutoLamp, {}, false }, scale);
 }
 
-cairo_surface_t* renderSwitchCompLimit()
+Bitmap renderSwitchCompLimit (int scale)
 {
     return renderSwitch (
-        { panel::kSwitchCompLimit, sw::kCompLimitNut, sw::kCompLimitLampLeft, sw::kCompLimitLampRight, true });
+        { panel::kSwitchCompLimit, sw::kCompLimitNut, sw::kCompLimitLampLeft, sw::kCompLimitLampRight, true }, scale);
 }
 
 } // namespace artwork

@@ -68,6 +68,10 @@ struct LoadedFont
 };
 
 FT_Library ftLibrary = nullptr;
+
+// A context with the identity transform, used to lay out glyphs by their
+// metrics at the design resolution whatever scale the target draws at.
+cairo_t* designMetrics = nullptr;
 std::array<LoadedFont, 3> fonts { {
     { Font::Sans, "DejaVuSans.ttf" },
     { Font::SansBold, "DejaVuSans-Bold.ttf" },
@@ -98,9 +102,10 @@ void applyFont (cairo_t* cr, const TextStyle& style)
 }
 
 // Glyphs for `text`, spread by the style's tracking, starting at the origin.
-std::vector<cairo_glyph_t> layoutGlyphs (cairo_t* cr, const TextStyle& style, const std::string& text,
-                                         double& width, double& capHeight)
+std::vector<cairo_glyph_t> layoutGlyphs (const TextStyle& style, const std::string& text, double& width,
+                                         double& capHeight)
 {
+    cairo_t* cr = designMetrics;
     applyFont (cr, style);
     cairo_scaled_font_t* scaled = cairo_get_scaled_font (cr);
 
@@ -134,6 +139,7 @@ void showGlyphs (cairo_t* cr, const TextStyle& style, std::vector<cairo_glyph_t>
         g.x += x;
         g.y += baseline;
     }
+    applyFont (cr, style);
     setColour (cr, style.colour);
     cairo_show_glyphs (cr, glyphs.data(), static_cast<int> (glyphs.size()));
 }
@@ -157,11 +163,18 @@ bool loadFonts (std::string& error)
         }
         f.face = cairo_ft_font_face_create_for_ft_face (f.ftFace, 0);
     }
+
+    cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_A8, 1, 1);
+    designMetrics = cairo_create (surface);
+    cairo_surface_destroy (surface);
     return true;
 }
 
 void releaseFonts()
 {
+    if (designMetrics != nullptr)
+        cairo_destroy (designMetrics);
+    designMetrics = nullptr;
     for (auto& f : fonts)
     {
         if (f.face != nullptr)
@@ -176,12 +189,10 @@ void releaseFonts()
     ftLibrary = nullptr;
 }
 
-double textWidth (cairo_t* cr, const TextStyle& style, const std::string& text)
+double textWidth (const TextStyle& style, const std::string& text)
 {
-    cairo_save (cr);
     double width = 0.0, capHeight = 0.0;
-    layoutGlyphs (cr, style, text, width, capHeight);
-    cairo_restore (cr);
+    layoutGlyphs (style, text, width, capHeight);
     return width;
 }
 
@@ -189,7 +200,7 @@ void drawText (cairo_t* cr, const TextStyle& style, const std::string& text, dou
 {
     cairo_save (cr);
     double width = 0.0, capHeight = 0.0;
-    auto glyphs = layoutGlyphs (cr, style, text, width, capHeight);
+    auto glyphs = layoutGlyphs (style, text, width, capHeight);
 
     double left = x;
     if (align == Align::Centre)
@@ -294,6 +305,10 @@ void softShadow (cairo_t* cr, const std::function<void (cairo_t*)>& shape, doubl
     // Record the shape first to learn where its ink lies in device space.
     cairo_matrix_t matrix;
     cairo_get_matrix (cr, &matrix);
+    const double deviceSigma = sigma * std::sqrt (std::abs (matrix.xx * matrix.yy - matrix.xy * matrix.yx));
+    double deviceDx = dx, deviceDy = dy;
+    cairo_user_to_device_distance (cr, &deviceDx, &deviceDy);
+
     cairo_surface_t* recording = cairo_recording_surface_create (CAIRO_CONTENT_ALPHA, nullptr);
     cairo_t* rc = cairo_create (recording);
     cairo_set_matrix (rc, &matrix);
@@ -308,7 +323,7 @@ void softShadow (cairo_t* cr, const std::function<void (cairo_t*)>& shape, doubl
         return;
     }
 
-    const int pad = static_cast<int> (std::ceil (3.0 * sigma)) + 1;
+    const int pad = static_cast<int> (std::ceil (3.0 * deviceSigma)) + 1;
     const int ox = static_cast<int> (std::floor (ix)) - pad;
     const int oy = static_cast<int> (std::floor (iy)) - pad;
     const int w = static_cast<int> (std::ceil (ix + iw)) + pad - ox;
@@ -321,12 +336,12 @@ void softShadow (cairo_t* cr, const std::function<void (cairo_t*)>& shape, doubl
     cairo_destroy (mc);
     cairo_surface_destroy (recording);
 
-    gaussianBlur (mask, sigma);
+    gaussianBlur (mask, deviceSigma);
 
     cairo_save (cr);
     cairo_identity_matrix (cr);
     setColour (cr, colour);
-    cairo_mask_surface (cr, mask, ox + dx, oy + dy);
+    cairo_mask_surface (cr, mask, ox + deviceDx, oy + deviceDy);
     cairo_restore (cr);
     cairo_surface_destroy (mask);
 }
@@ -507,11 +522,13 @@ void lamp (cairo_t* cr, Point centre, bool lit)
 
 // ---------------------------------------------------------------- frames
 
-cairo_surface_t* makeStrip (int frameWidth, int frameHeight, int frames,
+Bitmap makeStrip (int frameWidth, int frameHeight, int frames, int scale,
                             const std::function<void (cairo_t*, int)>& drawFrame)
 {
-    cairo_surface_t* strip = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, frameWidth, frameHeight * frames);
+    cairo_surface_t* strip
+        = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, frameWidth * scale, frameHeight * frames * scale);
     cairo_t* cr = cairo_create (strip);
+    cairo_scale (cr, scale, scale);
     for (int k = 0; k < frames; ++k)
     {
         cairo_save (cr);
@@ -522,13 +539,16 @@ cairo_surface_t* makeStrip (int frameWidth, int frameHeight, int frames,
         cairo_restore (cr);
     }
     cairo_destroy (cr);
-    return strip;
+    return takeSurface (strip);
 }
 
-cairo_surface_t* makePair (int frameWidth, int frameHeight, const std::function<void (cairo_t*, int)>& drawFrame)
+Bitmap makePair (int frameWidth, int frameHeight, int scale,
+                           const std::function<void (cairo_t*, int)>& drawFrame)
 {
-    cairo_surface_t* pair = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, frameWidth * 2, frameHeight);
+    cairo_surface_t* pair
+        = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, frameWidth * 2 * scale, frameHeight * scale);
     cairo_t* cr = cairo_create (pair);
+    cairo_scale (cr, scale, scale);
     for (int k = 0; k < 2; ++k)
     {
         cairo_save (cr);
@@ -539,7 +559,7 @@ cairo_surface_t* makePair (int frameWidth, int frameHeight, const std::function<
         cairo_restore (cr);
     }
     cairo_destroy (cr);
-    return pair;
+    return takeSurface (pair);
 }
 
 } // namespace artwork

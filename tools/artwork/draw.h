@@ -2,6 +2,7 @@
 // shapes, soft shadows and the film-strip frame loop.
 #pragma once
 
+#include "bitmap.h"
 #include "geometry.h"
 
 #include <cairo.h>
@@ -79,10 +80,12 @@ struct TextStyle
 };
 
 // Width of a caption as drawn with `style`.
-double textWidth (cairo_t* cr, const TextStyle& style, const std::string& text);
+double textWidth (const TextStyle& style, const std::string& text);
 
 // Draws `text` with its capital height centred on `centreY`. The start and the
 // baseline are rounded to whole pixels so that hinted glyphs stay sharp.
+// Glyphs are placed by their design-resolution metrics at every scale, so
+// captions drawn at a higher resolution sit exactly where they do at 1x.
 void drawText (cairo_t* cr, const TextStyle& style, const std::string& text, double x, double centreY,
                Align align = Align::Centre);
 
@@ -91,7 +94,8 @@ void circle (cairo_t* cr, Point centre, double radius);
 void hexagon (cairo_t* cr, Point centre, double radius, double rotationDeg = 0.0);
 
 // A soft shadow of whatever `shape` fills, painted through a Gaussian blur.
-// `shape` draws in the current user space; the shadow is offset by (dx, dy).
+// `shape` draws in the current user space; the shadow is offset by (dx, dy)
+// and blurred by `sigma`, both in user space, so it scales with the drawing.
 void softShadow (cairo_t* cr, const std::function<void (cairo_t*)>& shape, double dx, double dy, double sigma,
                  Colour colour);
 
@@ -109,11 +113,14 @@ void screw (cairo_t* cr, Point centre, double radius, double slotDeg);
 void lamp (cairo_t* cr, Point centre, bool lit);
 
 // Creates a vertical strip surface and calls `drawFrame` once per frame, each
-// time with the origin at the frame's top-left corner and clipped to it.
-cairo_surface_t* makeStrip (int frameWidth, int frameHeight, int frames,
+// time with the origin at the frame's top-left corner and clipped to it. Sizes
+// are in design pixels; the surface has `scale` device pixels per design pixel
+// and `drawFrame` draws in design units.
+Bitmap makeStrip (int frameWidth, int frameHeight, int frames, int scale,
                             const std::function<void (cairo_t*, int)>& drawFrame);
 
 // Two frames side by side: frame 0 (off / up) on the left, frame 1 on the right.
-cairo_surface_t* makePair (int frameWidth, int frameHeight, const std::function<void (cairo_t*, int)>& drawFrame);
+Bitmap makePair (int frameWidth, int frameHeight, int scale,
+                           const std::function<void (cairo_t*, int)>& drawFrame);
 
 } // namespace artwork

@@ -1,9 +1,15 @@
 // The fourteen images the editor embeds: their names, geometry, pixel format
 // and the function that draws each one. Generation and --check share this table.
+// Every image exists at the design resolution and at kHiResFactor times it,
+// drawn from the same geometry with the user space scaled.
 #pragma once
+
+#include "bitmap.h"
+#include "geometry.h"
 
 #include <cairo.h>
 
+#include <string>
 #include <vector>
 
 namespace artwork
@@ -19,12 +25,13 @@ enum class Layout
 struct ImageEntry
 {
     const char* name; // file stem; the embedded array is <name>_png
-    int width;
+    int width;        // at the design resolution
     int height;
     Layout layout;
     int frames;
     bool alpha;       // false: written as RGB without an alpha channel
-    cairo_surface_t* (*render)();
+    bool hasText;     // printed captions, whose glyphs are hinted to each resolution's own pixels
+    Bitmap (*render) (int scale);
 
     int frameWidth() const { return layout == Layout::SideBySide ? width / frames : width; }
     int frameHeight() const { return layout == Layout::VerticalStrip ? height / frames : height; }
@@ -32,24 +39,45 @@ struct ImageEntry
 
 const std::vector<ImageEntry>& imageTable();
 
-// Renderers, one per image (panel.cpp, knobs.cpp, controls.cpp, meters.cpp).
-cairo_surface_t* renderBackground();
-cairo_surface_t* renderKnobLarge();
-cairo_surface_t* renderKnobMedium();
-cairo_surface_t* renderKnobSmall();
-cairo_surface_t* renderVuNeedle();
-cairo_surface_t* renderMeterBar();
-cairo_surface_t* renderMeterClip();
-cairo_surface_t* renderButtonSave();
-cairo_surface_t* renderButtonDelete();
-cairo_surface_t* renderButtonPrevious();
-cairo_surface_t* renderButtonNext();
-cairo_surface_t* renderSwitchSidechain();
-cairo_surface_t* renderSwitchAuto();
-cairo_surface_t* renderSwitchCompLimit();
+// The resolutions every image is drawn at, in device pixels per design pixel.
+constexpr int kScales[] = { 1, panel::kHiResFactor };
 
-// Composites the panel with its moving parts at a few settings (preview.cpp).
-// `images` holds the rendered surfaces in table order.
-cairo_surface_t* renderPreview (const std::vector<cairo_surface_t*>& images);
+// "knobLarge.png" at 1x, "knobLarge_2x.png" at twice the design resolution.
+std::string fileName (const ImageEntry& entry, int scale);
+
+// Every image of the table drawn at one scale, in table order.
+class ImageSet
+{
+public:
+    explicit ImageSet (int scale);
+
+    // False when a renderer drew at the wrong size (reported on stderr).
+    bool isComplete() const { return bitmaps.size() == imageTable().size(); }
+
+    int scale() const { return imageScale; }
+    const Bitmap& bitmap (std::size_t index) const { return bitmaps[index]; }
+    const Bitmap& find (const char* name) const; // the name must be in the table
+
+private:
+    int imageScale;
+    std::vector<Bitmap> bitmaps;
+};
+
+// Renderers, one per image (panel.cpp, knobs.cpp, controls.cpp, meters.cpp),
+// each drawing at `scale` device pixels per design pixel.
+Bitmap renderBackground (int scale);
+Bitmap renderKnobLarge (int scale);
+Bitmap renderKnobMedium (int scale);
+Bitmap renderKnobSmall (int scale);
+Bitmap renderVuNeedle (int scale);
+Bitmap renderMeterBar (int scale);
+Bitmap renderMeterClip (int scale);
+Bitmap renderButtonSave (int scale);
+Bitmap renderButtonDelete (int scale);
+Bitmap renderButtonPrevious (int scale);
+Bitmap renderButtonNext (int scale);
+Bitmap renderSwitchSidechain (int scale);
+Bitmap renderSwitchAuto (int scale);
+Bitmap renderSwitchCompLimit (int scale);
 
 } // namespace artwork

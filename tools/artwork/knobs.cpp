@@ -173,23 +173,23 @@ void drawSmallKnob (cairo_t* cr, int frame)
 }
 } // namespace
 
-cairo_surface_t* renderKnobLarge()
+Bitmap renderKnobLarge (int scale)
 {
     const KnobStyle style { knob::kLargeCentre, knob::kLarge, 2.0, 3.6, 2.6 };
-    return makeStrip (panel::kKnobCompress.w, panel::kKnobCompress.h, knob::kFrames,
+    return makeStrip (panel::kKnobCompress.w, panel::kKnobCompress.h, knob::kFrames, scale,
                       [&] (cairo_t* cr, int frame) { drawArcKnob (cr, style, frame); });
 }
 
-cairo_surface_t* renderKnobMedium()
+Bitmap renderKnobMedium (int scale)
 {
     const KnobStyle style { knob::kMediumCentre, knob::kMedium, 1.1, 1.9, 1.3 };
-    return makeStrip (panel::kKnobLoCut.w, panel::kKnobLoCut.h, knob::kFrames,
+    return makeStrip (panel::kKnobLoCut.w, panel::kKnobLoCut.h, knob::kFrames, scale,
                       [&] (cairo_t* cr, int frame) { drawArcKnob (cr, style, frame); });
 }
 
-cairo_surface_t* renderKnobSmall()
+Bitmap renderKnobSmall (int scale)
 {
-    return makeStrip (panel::kKnobInput.w, panel::kKnobInput.h, knob::kFrames, drawSmallKnob);
+    return makeStrip (panel::kKnobInput.w, panel::kKnobInput.h, knob::kFrames, scale, drawSmallKnob);
 }
 
 } // namespace artwork

@@ -61,19 +61,22 @@ void drawNeedle (cairo_t* cr, int frame)
 }
 } // namespace
 
-cairo_surface_t* renderVuNeedle()
+Bitmap renderVuNeedle (int scale)
 {
-    return makeStrip (panel::kVuNeedle.w, panel::kVuNeedle.h, vu::kFrames, drawNeedle);
+    return makeStrip (panel::kVuNeedle.w, panel::kVuNeedle.h, vu::kFrames, scale, drawNeedle);
 }
 
-cairo_surface_t* renderMeterBar()
+// The bar is built of design-pixel cells (LED rows and a column profile), with
+// no edge between them that a higher resolution could sharpen: at `scale`
+// every cell covers its block of device pixels.
+Bitmap renderMeterBar (int scale)
 {
     const Rect& bar = panel::kMeterBarLeft;
     const int rows = bar.h, frames = rows + 1;
-    cairo_surface_t* strip = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, bar.w, rows * frames);
-    cairo_surface_flush (strip);
-    unsigned char* data = cairo_image_surface_get_data (strip);
-    const int stride = cairo_image_surface_get_stride (strip);
+    Bitmap strip;
+    strip.width = bar.w * scale;
+    strip.height = rows * frames * scale;
+    strip.pixels.assign (std::size_t (strip.width) * std::size_t (strip.height), 0u);
 
     // Frame n lights the bottom n rows; each row keeps its own colour, so a
     // taller bar reaches brighter reds.
@@ -86,25 +89,24 @@ cairo_surface_t* renderMeterBar()
             if (meter::isSegmentGap (rowFromBottom))
                 c = darker (c, 1.0 - kSegmentGapLevel);
 
-            const int y = frame * rows + (rows - 1 - rowFromBottom);
-            auto* row = reinterpret_cast<std::uint32_t*> (data + y * stride);
-            for (int x = 0; x < bar.w; ++x)
-                row[x] = packOpaque (darker (c, 1.0 - kColumnLevel[x]));
+            const int top = (frame * rows + (rows - 1 - rowFromBottom)) * scale;
+            for (int y = top; y < top + scale; ++y)
+                for (int x = 0; x < strip.width; ++x)
+                    strip.pixels[std::size_t (y) * std::size_t (strip.width) + std::size_t (x)]
+                        = packOpaque (darker (c, 1.0 - kColumnLevel[x / scale]));
         }
-
-    cairo_surface_mark_dirty (strip);
     return strip;
 }
 
-cairo_surface_t* renderMeterClip()
+Bitmap renderMeterClip (int scale)
 {
     const Rect& clip = panel::kMeterClipLeft;
-    cairo_surface_t* mark = cairo_image_surface_create (CAIRO_FORMAT_RGB24, clip.w, clip.h);
+    cairo_surface_t* mark = cairo_image_surface_create (CAIRO_FORMAT_RGB24, clip.w * scale, clip.h * scale);
     cairo_t* cr = cairo_create (mark);
     setColour (cr, kClip);
     cairo_paint (cr);
     cairo_destroy (cr);
-    return mark;
+    return takeSurface (mark);
 }
 
 } // namespace artwork

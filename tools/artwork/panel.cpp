@@ -30,11 +30,14 @@ Point centreOf (const Rect& r, Point inFrame) { return { r.x + inFrame.x, r.y + 
 // ---------------------------------------------------------------- paint
 
 // Fine horizontal graining, as on brushed and painted aluminium. A fixed seed
-// keeps the output identical from run to run.
-void brushedGrain (cairo_surface_t* surface)
+// keeps the output identical from run to run. The grain is a texture of design
+// pixels: at a higher `scale` each design pixel's factor covers its block of
+// device pixels, so every resolution shows the same grain.
+void brushedGrain (cairo_surface_t* surface, int scale)
 {
     cairo_surface_flush (surface);
-    const int w = cairo_image_surface_get_width (surface), h = cairo_image_surface_get_height (surface);
+    const int w = cairo_image_surface_get_width (surface) / scale;
+    const int h = cairo_image_surface_get_height (surface) / scale;
     const int stride = cairo_image_surface_get_stride (surface);
     unsigned char* data = cairo_image_surface_get_data (surface);
 
@@ -47,7 +50,7 @@ void brushedGrain (cairo_surface_t* surface)
     };
 
     constexpr double kStreakAmount = 0.050, kFleckAmount = 0.022;
-    std::vector<double> streak (w);
+    std::vector<double> streak (w), factor (w);
     for (int y = 0; y < h; ++y)
     {
         // Each row: noise smeared along x, so the grain runs horizontally.
@@ -55,23 +58,28 @@ void brushedGrain (cairo_surface_t* surface)
         for (int x = 0; x < w; ++x)
             streak[x] = s = 0.82 * s + 0.18 * next() * 2.0;
         const double rowOffset = next() * 0.5;
-
-        auto* row = reinterpret_cast<std::uint32_t*> (data + y * stride);
         for (int x = 0; x < w; ++x)
+            factor[x] = 1.0 + kStreakAmount * (streak[x] + rowOffset) + kFleckAmount * next();
+
+        for (int deviceY = y * scale; deviceY < (y + 1) * scale; ++deviceY)
         {
-            const double k = 1.0 + kStreakAmount * (streak[x] + rowOffset) + kFleckAmount * next();
-            const std::uint32_t p = row[x];
-            auto scale = [k] (std::uint32_t v) {
-                return static_cast<std::uint32_t> (std::clamp (std::lround (v * k), 0L, 255L));
-            };
-            row[x] = (p & 0xff000000u) | (scale ((p >> 16) & 0xff) << 16) | (scale ((p >> 8) & 0xff) << 8)
-                     | scale (p & 0xff);
+            auto* row = reinterpret_cast<std::uint32_t*> (data + deviceY * stride);
+            for (int deviceX = 0; deviceX < w * scale; ++deviceX)
+            {
+                const double k = factor[deviceX / scale];
+                const std::uint32_t p = row[deviceX];
+                auto scaled = [k] (std::uint32_t v) {
+                    return static_cast<std::uint32_t> (std::clamp (std::lround (v * k), 0L, 255L));
+                };
+                row[deviceX] = (p & 0xff000000u) | (scaled ((p >> 16) & 0xff) << 16)
+                               | (scaled ((p >> 8) & 0xff) << 8) | scaled (p & 0xff);
+            }
         }
     }
     cairo_surface_mark_dirty (surface);
 }
 
-void panelPaint (cairo_t* cr, cairo_surface_t* surface)
+void panelPaint (cairo_t* cr, cairo_surface_t* surface, int scale)
 {
     // Lighter towards the top left, where the light comes from.
     cairo_pattern_t* g = cairo_pattern_create_linear (0, 0, kWidth * 0.5, kHeight);
@@ -81,7 +89,7 @@ void panelPaint (cairo_t* cr, cairo_surface_t* surface)
     cairo_paint (cr);
     cairo_pattern_destroy (g);
 
-    brushedGrain (surface);
+    brushedGrain (surface, scale);
 
     // A faint bevel where the panel's edge turns away.
     cairo_set_line_width (cr, 1.0);
@@ -309,7 +317,7 @@ void logo (cairo_t* cr)
 
     constexpr double kMakerY = 200.0, kProductY = 219.0, kDescriptorY = 238.0;
     drawText (cr, maker, "SABLECREST", kCentreX, kMakerY);
-    const double makerHalf = textWidth (cr, maker, "SABLECREST") / 2.0;
+    const double makerHalf = textWidth (maker, "SABLECREST") / 2.0;
     for (double side : { -1.0, 1.0 })
     {
         const double inner = kCentreX + side * (makerHalf + 6.0), outer = kCentreX + side * (makerHalf + 30.0);
@@ -499,7 +507,7 @@ void sidechainSection (cairo_t* cr)
     const Rect& toggle = kSwitchSidechain;
     constexpr double kHeaderY = 547.0;
     const double headerX = toggle.x + toggle.w / 2.0;
-    const double headerHalf = textWidth (cr, kCaption, "SIDECHAIN") / 2.0;
+    const double headerHalf = textWidth (kCaption, "SIDECHAIN") / 2.0;
     engravedLine (cr, 6.0, headerX - headerHalf - 5.0, kHeaderY - 1.0);
     engravedLine (cr, headerX + headerHalf + 5.0, kWidth - 6.0, kHeaderY - 1.0);
     drawText (cr, kCaption, "SIDECHAIN", headerX, kHeaderY);
@@ -516,7 +524,7 @@ void sidechainSection (cairo_t* cr)
     // The filter symbol sits after the FREQ caption.
     const Point freq = centreOf (kKnobSidechainFreq, knob::kSmallCentre);
     const double freqCaptionY = freq.y - knob::kSmallHexRadius - 9.0;
-    lowPassSymbol (cr, std::round (freq.x + textWidth (cr, kCaption, "FREQ") / 2.0 + 4.0), freqCaptionY);
+    lowPassSymbol (cr, std::round (freq.x + textWidth (kCaption, "FREQ") / 2.0 + 4.0), freqCaptionY);
 }
 
 void screws (cairo_t* cr)
@@ -529,12 +537,13 @@ void screws (cairo_t* cr)
 }
 } // namespace
 
-cairo_surface_t* renderBackground()
+Bitmap renderBackground (int scale)
 {
-    cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_RGB24, kWidth * scale, kHeight * scale);
     cairo_t* cr = cairo_create (surface);
+    cairo_scale (cr, scale, scale);
 
-    panelPaint (cr, surface);
+    panelPaint (cr, surface, scale);
     screws (cr);
     presetBar (cr);
     oversamplingRow (cr);
@@ -552,7 +561,7 @@ cairo_surface_t* renderBackground()
     sidechainSection (cr);
 
     cairo_destroy (cr);
-    return surface;
+    return takeSurface (surface);
 }
 
 } // namespace artwork
