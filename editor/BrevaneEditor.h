@@ -23,7 +23,7 @@
 // where the artwork shows them; the user's corner and hosts that honour the size rules keep the
 // window in proportion between half and one and a half times the design. The scale is kept in
 // the preferences file.
-class BrevaneEditor : public juce::AudioProcessorEditor, private juce::Timer
+class BrevaneEditor : public juce::AudioProcessorEditor
 {
 public:
     static constexpr int numKnobs = 8;
@@ -49,7 +49,9 @@ public:
     FilmStripButton& getPresetButton (int index);
 
 private:
-    void timerCallback() override;
+    // The needle and meters take up the processor's levels on the display's own refresh, at
+    // most every 33 ms: a window at rest adds no wake-ups of its own.
+    void refreshDisplays();
 
     PresetBox presetBox;
 
@@ -75,6 +77,9 @@ private:
 
     ProportionalSizeConstrainer constrainer;
     EditorPreferences preferences;
+
+    juce::uint32 lastDisplayRefreshMs = 0;
+    juce::VBlankAttachment displayRefresh { this, [this] { refreshDisplays(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneEditor)
 };

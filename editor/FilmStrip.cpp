@@ -2,29 +2,34 @@
 
 #include <BinaryData.h>
 
-namespace
-{
-juce::Image embeddedImage (const juce::String& resourceName)
+FilmStrip::FilmStrip (const char* artworkName, int frames, Layout frameLayout)
+    : numFrames (juce::jmax (1, frames)), layout (frameLayout)
 {
     int size = 0;
-    if (const auto* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), size))
-        return juce::ImageCache::getFromMemory (data, size);
-    return {};
-}
-} // namespace
-
-FilmStrip::FilmStrip (const char* artworkName, int frames, Layout frameLayout)
-    : FilmStrip (embeddedImage (juce::String (artworkName) + "_png"), embeddedImage (juce::String (artworkName) + "_2x_png"), frames,
-                 frameLayout)
-{
+    if (const auto* data = BinaryData::getNamedResource ((juce::String (artworkName) + "_png").toRawUTF8(), size))
+        standard = juce::ImageCache::getFromMemory (data, size);
+    doubledData = BinaryData::getNamedResource ((juce::String (artworkName) + "_2x_png").toRawUTF8(), doubledSize);
 }
 
 FilmStrip::FilmStrip (juce::Image standardImage, juce::Image doubledImage, int frames, Layout frameLayout)
     : standard (std::move (standardImage)), doubled (std::move (doubledImage)), numFrames (juce::jmax (1, frames)), layout (frameLayout)
 {
+}
+
+const juce::Image& FilmStrip::getDoubledImage() const
+{
+    if (doubledData != nullptr)
+    {
+        // The cache shares one decoded image among every strip, editor and instance.
+        doubled = juce::ImageCache::getFromMemory (doubledData, doubledSize);
+        doubledData = nullptr;
+    }
+
     // A doubled image that does not hold the same frames at twice the size is no use.
     if (doubled.isValid() && (doubled.getWidth() != 2 * standard.getWidth() || doubled.getHeight() != 2 * standard.getHeight()))
         doubled = {};
+
+    return doubled;
 }
 
 juce::Rectangle<int> FilmStrip::getFrameBounds() const
@@ -54,7 +59,7 @@ void FilmStrip::drawFrame (juce::Graphics& g, int frame, juce::Rectangle<int> de
     if (standard.isNull())
         return;
 
-    const auto& image = doubled.isValid() && wantsDoubleResolution (g) ? doubled : standard;
+    const auto& image = wantsDoubleResolution (g) && getDoubledImage().isValid() ? doubled : standard;
     const auto source = sourceOf (image, juce::jlimit (0, numFrames - 1, frame));
     g.drawImage (image, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), source.getX(),
                  source.getY(), source.getWidth(), source.getHeight(), false);

@@ -36,12 +36,17 @@ public:
     static bool wantsDoubleResolution (juce::Graphics& g);
 
     const juce::Image& getStandardImage() const { return standard; }
-    const juce::Image& getDoubledImage() const { return doubled; }
+    const juce::Image& getDoubledImage() const;
 
 private:
     juce::Rectangle<int> sourceOf (const juce::Image& image, int frame) const;
 
-    juce::Image standard, doubled;
+    juce::Image standard;
+    // Decoded on first use: the doubled set is four times the memory, and a window at the
+    // design size on an ordinary screen never needs it.
+    mutable const void* doubledData = nullptr;
+    int doubledSize = 0;
+    mutable juce::Image doubled;
     int numFrames = 0;
     Layout layout = Layout::stacked;
 };

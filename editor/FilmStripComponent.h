@@ -7,7 +7,7 @@
 #include <atomic>
 
 // Shows a value the audio thread publishes (normally 0 to 1) as one frame of a vertical image
-// strip, scaled into the component. Its owner calls refresh on a timer; it repaints only when
+// strip, scaled into the component. Its owner calls refresh regularly; it repaints only when
 // the frame to show changes, so a steady display costs nothing.
 class FilmStripComponent : public juce::Component
 {

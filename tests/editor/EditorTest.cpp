@@ -456,14 +456,17 @@ TEST_F (EditorTest, EachPresetButtonDoesItsOwnAction)
     }
 }
 
-// With blocks running on another thread and the editor's own timer, the needle and meters move.
+// With blocks running on another thread and the editor on screen, the needle and meters move by themselves.
 TEST_F (EditorTest, MetersAndNeedleFollowAudioFromAnotherThread)
 {
     setParameter ("knob6", 24.0f);
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
 
+    // On screen, as in a host: the displays follow the screen's refresh.
     BrevaneEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
     const auto needleAtRest = editor.getGainReductionMeter().getShownFrame();
     EXPECT_EQ (editor.getMeter (true).getRmsStrip (0).getShownFrame(), 0);
 
