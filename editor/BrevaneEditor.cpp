@@ -166,13 +166,13 @@ BrevaneEditor::BrevaneEditor (BrevaneProcessor& p)
 
     oversamplingAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, Parameters::ID::oversampling, oversamplingBox);
 
-    constrainer.setAlwaysFitsInside (resizedByHostOnly (p));
+    constrainer.setTakesAnySize (resizedByHostOnly (p));
     setConstrainer (&constrainer);
 
     // A hand-edited or foreign ratio never opens a window outside the limits.
     const auto ratio = juce::jlimit (panel::kMinScale, panel::kMaxScale, preferences.getSizeRatio());
     // LV2 hosts embed the window and size it themselves; a corner of ours could grow it past
-    // what they show. There the host's window is resized and the panel fitted into it.
+    // what they show. There the window takes the host's size and the panel is fitted into it.
     setResizable (true, ! resizedByHostOnly (p));
     const auto size = EditorPreferences::sizeForRatio (ratio);
     setSize (size.x, size.y);

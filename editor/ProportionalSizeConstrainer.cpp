@@ -23,9 +23,12 @@ void ProportionalSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds, con
                                                const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                                                bool isStretchingBottom, bool isStretchingRight)
 {
+    if (takesAnySize)
+        return;
+
     const auto stretchingVertically = isStretchingTop || isStretchingBottom;
     const auto stretchingHorizontally = isStretchingLeft || isStretchingRight;
-    if ((stretchingVertically != stretchingHorizontally && ! alwaysFitsInside) || bounds.isEmpty())
+    if (stretchingVertically != stretchingHorizontally || bounds.isEmpty())
     {
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);

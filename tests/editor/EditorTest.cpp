@@ -259,8 +259,8 @@ TEST_F (EditorTest, SizeRulesKeepTheAspectFromAnySize)
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 300, 630));
 }
 
-// In an LV2 host the window is sized by the host alone: no corner of our own, and whatever the
-// host gives is fitted into, never exceeded.
+// In an LV2 host the window is sized by the host alone: no corner of our own, and the editor
+// takes whatever size the host gives, the panel fitted and centred inside it.
 TEST_F (EditorTest, InAnLv2HostTheHostAloneSizesTheWindow)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
@@ -274,11 +274,21 @@ TEST_F (EditorTest, InAnLv2HostTheHostAloneSizesTheWindow)
         EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (c), nullptr);
 
     // As JUCE's LV2 wrapper passes on the host's window size.
-    for (const auto& [asked, got] : { std::pair { juce::Rectangle<int> (0, 0, 392, 630), juce::Rectangle<int> (0, 0, 300, 630) },
-                                      std::pair { juce::Rectangle<int> (0, 0, 600, 700), juce::Rectangle<int> (0, 0, 333, 699) } })
+    struct Case { juce::Rectangle<int> asked; float scale; };
+    const Case cases[] = {
+        { { 0, 0, 392, 630 }, 1.0f },
+        { { 0, 0, 500, 700 }, 700.0f / 630.0f }, // the height limits
+        { { 0, 0, 100, 150 }, 150.0f / 630.0f }, // smaller than the corner allows: still whole
+    };
+    for (const auto& c : cases)
     {
-        editor.setBoundsConstrained (asked);
-        EXPECT_EQ (editor.getBounds(), got) << asked.toString();
+        editor.setBoundsConstrained (c.asked);
+        EXPECT_EQ (editor.getBounds(), c.asked);
+        EXPECT_FLOAT_EQ (editor.getPanelScale(), c.scale) << c.asked.toString();
+        const auto panelArea = editor.getLocalArea (&editor.getPanel(), editor.getPanel().getLocalBounds().toFloat());
+        EXPECT_TRUE (editor.getLocalBounds().toFloat().expanded (1.0e-3f).contains (panelArea)) << c.asked.toString();
+        EXPECT_NEAR (panelArea.getCentreX(), c.asked.getWidth() / 2.0f, 0.5f) << c.asked.toString();
+        EXPECT_NEAR (panelArea.getCentreY(), c.asked.getHeight() / 2.0f, 0.5f) << c.asked.toString();
     }
 }
 
