@@ -7,7 +7,8 @@
 #
 # BUNDLE_DIR holds Brevane.vst3 and Brevane.lv2, or VST3/ and LV2/ folders holding them
 # (default: the build tree's artefacts). OUT_DIR defaults to /tmp/hostshots.
-# HOSTS=ardour or HOSTS=jalv takes only one kind of host (default: both).
+# HOSTS=ardour or HOSTS=jalv takes only one kind of host (default: both); SETTLE=seconds sets
+# the wait between a window appearing and its screenshot (default 4).
 #
 # Everything runs in a temporary HOME with only these bundles in ~/.vst3 and ~/.lv2 (LV2_PATH
 # points there too), a private JACK server on the dummy driver and a display of its own, so no
@@ -26,6 +27,7 @@ cd "$(dirname "$0")/.."
 bundles=${1:-${BREVANE_BUILD_DIR:-build}/plugin/Brevane_artefacts/Release}
 out=${2:-/tmp/hostshots}
 hosts=${HOSTS:-ardour jalv}
+settle=${SETTLE:-4}   # seconds between a window showing and its screenshot
 uri=https://plugins.sablecrest.example/brevane
 
 find_bundle() {
@@ -42,17 +44,36 @@ missing=()
 for tool in Xvfb openbox xdotool import jackd jack_wait ardour ardour7-lua jalv.gtk3 jalv.qt5; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
+# jalv embeds the X11 UI through suil's wrappers, whose libraries Debian only suggests.
+for wrapper in /usr/lib/x86_64-linux-gnu/suil-0/libsuil_x11_in_{gtk3,qt5}.so; do
+    [ -e "$wrapper" ] || missing+=("$wrapper")
+    [ -e "$wrapper" ] && ldd "$wrapper" | grep -q "not found" && missing+=("libraries of $wrapper")
+done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Missing: ${missing[*]}" >&2
-    echo "Install with: apt-get install xvfb openbox xdotool imagemagick jackd2 ardour jalv" >&2
+    echo "Install with: apt-get install xvfb openbox xdotool imagemagick jackd2 ardour jalv libsuil-0-0 libqt5x11extras5" >&2
     exit 1
 fi
 
 work=$(mktemp -d)
 pids=()
+
+# The editor keeps its last size for all users in /var/.Brevane (JUCE's common settings on
+# Linux), outside HOME: it is put aside here, cleared before each host so every host opens the
+# editor at its default size, and put back at the end.
+prefs=/var/.Brevane/Brevane.settings
+if [ -e "$prefs" ]; then cp -p "$prefs" "$work/prefs.saved"; fi
+reset_prefs() {
+    rm -f "$prefs" 2>/dev/null || true
+    [ ! -e "$prefs" ] || echo "Cannot clear $prefs: the editor may open at the size stored there" >&2
+}
+
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    if [ -e "$work/prefs.saved" ]; then cp -p "$work/prefs.saved" "$prefs" 2>/dev/null || true
+    else rm -f "$prefs" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -189,10 +210,11 @@ XML
     local state="    <Window name=\"$(ardour_window_name "$track")\" visible=\"1\" x-off=\"40\" y-off=\"40\" x-size=\"-1\" y-size=\"-1\" custom-ui=\"$custom\"/>"
     sed -i "s|^</Session>|  <Extra>\n    <UI>\n$state\n    </UI>\n  </Extra>\n</Session>|" "$work/run/hostshots.ardour"
 
+    reset_prefs
     start ardour -n -a "$work/run/hostshots.ardour"
     local ardour=$last window
     if window=$(wait_window "^$track: Brevane" 90); then
-        sleep 4   # let the editor paint and the meters settle
+        sleep "$settle"
         shoot "$name" "$window"
     else
         import -window root "$out/$name-failed.png"
@@ -203,19 +225,26 @@ XML
 
 # --- jalv ---------------------------------------------------------------------------------
 
+# Shows the LV2 in jalv host $1 (with options $3..., e.g. -g for jalv's generic controls) and
+# saves the screenshots as $2, then, unless $2 ends in "generic", as $2-500x700 after the
+# host window was set to 500x700.
 jalv_shot() {
-    local host=$1 window
-    start "$host" "$uri"
+    local host=$1 name=$2 window
+    shift 2
+    reset_prefs
+    start "$host" "$@" "$uri"
     local jalv=$last
     if window=$(wait_window "Brevane" 30); then
-        sleep 3
-        shoot "$host" "$window"
-        xdotool windowsize "$window" 500 700
-        sleep 3
-        shoot "$host-500x700" "$window"
+        sleep "$settle"
+        shoot "$name" "$window"
+        if [[ $name != *generic ]]; then
+            xdotool windowsize "$window" 500 700
+            sleep "$settle"
+            shoot "$name-500x700" "$window"
+        fi
     else
-        import -window root "$out/$host-failed.png"
-        echo "$host: no window; the screen is in $out/$host-failed.png" | tee -a "$log"
+        import -window root "$out/$name-failed.png"
+        echo "$name: no window from $host; the screen is in $out/$name-failed.png" | tee -a "$log"
     fi
     stop "$jalv"
 }
@@ -239,8 +268,9 @@ if [[ " $hosts " == *" jalv "* ]]; then
     jackd=$last
     jack_wait -w -t 10 >>"$log" 2>&1
     start_display 1920x1080
-    jalv_shot jalv.gtk3
-    jalv_shot jalv.qt5
+    jalv_shot jalv.gtk3 jalv.gtk3
+    jalv_shot jalv.qt5 jalv.qt5
+    jalv_shot jalv.gtk3 jalv.gtk3-generic -g
     stop_display
     stop "$jackd"
 fi
