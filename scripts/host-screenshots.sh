@@ -12,7 +12,8 @@
 #
 # Everything runs in a temporary HOME with only these bundles in ~/.vst3 and ~/.lv2 (LV2_PATH
 # points there too), a private JACK server on the dummy driver and a display of its own, so no
-# real settings, audio device or plug-in folder is touched.
+# user's settings, audio device or plug-in folder is touched. The one file outside HOME the
+# editor writes, its remembered size in /var/.Brevane, is put aside and restored (see below).
 #
 # Ardour 7: a session made with luasession (ardour7-lua) holds a track "LV2" and a track
 # "VST3", each with the plug-in first in its strip. The plug-in windows are opened by Ardour
@@ -41,7 +42,7 @@ vst3=$(find_bundle Brevane.vst3 VST3)
 lv2=$(find_bundle Brevane.lv2 LV2)
 
 missing=()
-for tool in Xvfb openbox xdotool import jackd jack_wait ardour ardour7-lua jalv.gtk3 jalv.qt5; do
+for tool in Xvfb openbox xdotool xwininfo import jackd jack_wait ardour ardour7-lua jalv.gtk3 jalv.qt5; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 # jalv embeds the X11 UI through suil's wrappers, whose libraries Debian only suggests.
@@ -51,7 +52,7 @@ for wrapper in /usr/lib/x86_64-linux-gnu/suil-0/libsuil_x11_in_{gtk3,qt5}.so; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Missing: ${missing[*]}" >&2
-    echo "Install with: apt-get install xvfb openbox xdotool imagemagick jackd2 ardour jalv libsuil-0-0 libqt5x11extras5" >&2
+    echo "Install with: apt-get install xvfb openbox xdotool x11-utils imagemagick jackd2 ardour jalv libsuil-0-0 libqt5x11extras5" >&2
     exit 1
 fi
 
@@ -84,13 +85,16 @@ export JACK_DEFAULT_SERVER=brevane-hostshots-$$
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$out"
 cp -Rp "$vst3" "$HOME/.vst3/"   # keeps the build time: Ardour ignores a scan cache not newer than the module
 cp -Rp "$lv2" "$HOME/.lv2/"
-log=$out/host-screenshots.log
+log=$out/host-screenshots.log          # what was shot, with the window trees
+host_log=$out/host-output.log          # what the hosts, JACK and the display printed
 : > "$log"
+: > "$host_log"
+failures=0
 echo "Bundles: $vst3 $lv2" | tee -a "$log"
 
 # Starts a background process, remembered for the cleanup; its pid is in $last.
 start() {
-    "$@" >>"$log" 2>&1 &
+    "$@" >>"$host_log" 2>&1 &
     last=$!
     pids+=("$last")
 }
@@ -118,6 +122,8 @@ shoot() {
     import -window "$window" "$out/$name-window.png"
     echo "$out/$name.png: window $(xdotool getwindowname "$window")," \
          "$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')" | tee -a "$log"
+    # The windows inside, the plug-in's own among them, with their sizes.
+    xwininfo -id "$window" -tree | grep -E '^ +0x' >> "$log"
 }
 
 start_display() {
@@ -168,7 +174,7 @@ XML
 XML
 
     # Ardour lists VST3 plug-ins from its scanner's cache.
-    LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Brevane.vst3" >>"$log" 2>&1
+    LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Brevane.vst3" >>"$host_log" 2>&1
 
     cat > "$work/session.lua" <<LUA
 assert(AudioEngine:set_backend("None (Dummy)", "", ""))
@@ -185,7 +191,7 @@ s:save_state("", false, false, false, false, false)
 close_session()
 LUA
     timeout 120 ardour7-lua "$work/session.lua" > "$work/session.out" 2>&1 || { cat "$work/session.out" >&2; exit 1; }
-    cat "$work/session.out" >> "$log"
+    cat "$work/session.out" >> "$host_log"
 }
 
 # Prints the window-state name of the plug-in on track $1 (LV2 or VST3).
@@ -219,6 +225,7 @@ XML
     else
         import -window root "$out/$name-failed.png"
         echo "$name: no plug-in window from Ardour; the screen is in $out/$name-failed.png" | tee -a "$log"
+        failures=$((failures + 1))
     fi
     stop "$ardour"
 }
@@ -245,6 +252,7 @@ jalv_shot() {
     else
         import -window root "$out/$name-failed.png"
         echo "$name: no window from $host; the screen is in $out/$name-failed.png" | tee -a "$log"
+        failures=$((failures + 1))
     fi
     stop "$jalv"
 }
@@ -252,6 +260,7 @@ jalv_shot() {
 # --- run ----------------------------------------------------------------------------------
 
 if [[ " $hosts " == *" ardour "* ]]; then
+    rm -f "$out"/ardour-*.png   # no picture from an earlier run left to mislead
     ardour_setup
     start_display 2560x1600
     for scale in 100 200; do
@@ -264,9 +273,10 @@ if [[ " $hosts " == *" ardour "* ]]; then
 fi
 
 if [[ " $hosts " == *" jalv "* ]]; then
+    rm -f "$out"/jalv.*.png
     start jackd -d dummy -r 48000 -p 256
     jackd=$last
-    jack_wait -w -t 10 >>"$log" 2>&1
+    jack_wait -w -t 10 >>"$host_log" 2>&1
     start_display 1920x1080
     jalv_shot jalv.gtk3 jalv.gtk3
     jalv_shot jalv.qt5 jalv.qt5
@@ -275,4 +285,5 @@ if [[ " $hosts " == *" jalv "* ]]; then
     stop "$jackd"
 fi
 
-echo "Screenshots in $out (log: $log)"
+echo "Screenshots in $out (what was shot: $log; the hosts' output: $host_log)"
+[ "$failures" -eq 0 ] || { echo "$failures window(s) did not open" >&2; exit 1; }
