@@ -103,12 +103,14 @@ TEST_F (PresetFolderTest, EachRealFolderIsListedOnceWhateverPathReachesIt)
 
     ASSERT_TRUE (juce::File ("/").createSymbolicLink (folder.getChildFile ("Everything"), true));
     b.refreshMenu();
-    const auto timesListed = [this] (const juce::File& file)
+    const auto listedFromRoot = manager->presetFiles;
+    const auto timesListed = [&listedFromRoot] (const juce::File& file)
     {
         const auto real = realPath (file);
-        return std::count_if (manager->presetFiles.begin(), manager->presetFiles.end(),
+        return std::count_if (listedFromRoot.begin(), listedFromRoot.end(),
                               [&] (const juce::File& f) { return realPath (f) == real; });
     };
+    folder.getChildFile ("Everything").deleteFile(); // nothing may ever walk it again
     EXPECT_EQ (timesListed (folder.getChildFile ("Own.zez")), 1);
     for (int i = 0; i <= levels; ++i)
         EXPECT_EQ (timesListed (chain.getChildFile ("L" + juce::String (i) + "/p" + juce::String (i) + ".zez")), 1) << i;
