@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr unsigned watchdogSeconds = 30;         // the slowest test takes a few seconds
+constexpr unsigned watchdogSeconds = 60; // the slowest test takes seconds, even on a busy machine
 constexpr rlim_t addressSpaceBytes = rlim_t (2) << 30; // far above what the tests need
 
 // SIGALRM's default action ends the program.

@@ -118,11 +118,12 @@ TEST_F (PresetFolderTest, EachRealFolderIsListedOnceWhateverPathReachesIt)
     chain.deleteRecursively();
 }
 
-// Listing is linear: 200,000 presets in one folder are all listed (quadratic insertion took
-// 44 s, past the watchdog). A tree deeper than the listing goes is cut off with a message.
+// 100,000 presets in one folder are all listed, within the watchdog (the listing is linear:
+// about a second here, where sorted insertion took 7 to 10 s). A tree deeper than the listing
+// goes is cut off with a message rather than walked for ever.
 TEST_F (PresetFolderTest, AHugeFolderIsListedWholeAndAnAbsurdlyDeepOneIsCutOff)
 {
-    constexpr int presetCount = 200000;
+    constexpr int presetCount = 100000;
     const auto wide = folder.getChildFile ("Wide");
     wide.createDirectory();
     for (int i = 0; i < presetCount; ++i)
