@@ -51,6 +51,7 @@ void PresetBox::rebuildMenu (juce::NotificationType clearNotification)
     clear (clearNotification);
     int nextItemId = 1;
     addFolder (*getRootMenu(), listing.getRoot(), nextItemId);
+    addFactoryPresets (*getRootMenu(), nextItemId);
     showCurrentPreset();
 
     // Told once, not at every rebuild.
@@ -75,6 +76,19 @@ void PresetBox::addFolder (juce::PopupMenu& menu, const PresetListing::Folder& f
         menu.addItem (nextItemId++, presetManager.getPresetName (file), true, false);
 }
 
+// Last in the menu, so the folder's presets keep their numbers.
+void PresetBox::addFactoryPresets (juce::PopupMenu& menu, int& nextItemId)
+{
+    const auto& factory = presetManager.getFactoryPresets();
+    if (factory.size() == 0)
+        return;
+
+    juce::PopupMenu subMenu;
+    for (int i = 0; i < factory.size(); ++i)
+        subMenu.addItem (nextItemId++, factory.getName (i), true, false);
+    menu.addSubMenu ("Factory", std::move (subMenu), true);
+}
+
 // Selects the file last loaded or saved when the state still names it, so that of two presets
 // of one name the box shows (and Delete acts on) the one the user chose; otherwise the first
 // item of the state's name.
@@ -90,7 +104,11 @@ void PresetBox::showCurrentPreset()
     }
 
     const auto& chosen = presetManager.getCurrentPresetFile();
-    const auto index = presetManager.getPresetName (chosen) == name ? presetManager.getPresetListing().indexOf (chosen) : -1;
+    const auto factoryIndex = presetManager.getCurrentFactoryPreset();
+    const auto index = factoryIndex >= 0 && presetManager.getFactoryPresets().getName (factoryIndex) == name
+                           ? presetManager.presetFiles.size() + factoryIndex
+                       : presetManager.getPresetName (chosen) == name ? presetManager.getPresetListing().indexOf (chosen)
+                                                                       : -1;
     if (index >= 0)
         setSelectedItemIndex (index, juce::dontSendNotification);
     else
@@ -183,6 +201,16 @@ void PresetBox::loadSelectedPreset()
     if (index < 0)
         return;
 
+    if (const auto factoryIndex = index - presetManager.presetFiles.size(); factoryIndex >= 0)
+    {
+        ignoreCallbacks = true;
+        const auto result = presetManager.loadFactoryPreset (factoryIndex);
+        ignoreCallbacks = false;
+        if (result.failed() && showMessage)
+            showMessage (result.getErrorMessage());
+        return;
+    }
+
     auto file = fileForItemIndex (index);
     if (file.getFullPathName().isEmpty() || ! file.exists())
     {
@@ -233,6 +261,7 @@ void PresetBox::savePreset()
     refreshMenu();
 }
 
+// A factory preset has no file: Delete does nothing there.
 void PresetBox::deletePreset()
 {
     const auto file = fileForItemIndex (getSelectedItemIndex());
@@ -252,11 +281,11 @@ void PresetBox::deletePreset()
 void PresetBox::previousPreset()
 {
     // With no presets the ID is 0, which only clears the shown name.
-    setSelectedId (getItemId (presetManager.getPresetListing().indexBefore (getSelectedItemIndex())), juce::sendNotificationAsync);
+    setSelectedId (getItemId (presetManager.presetIndexBefore (getSelectedItemIndex())), juce::sendNotificationAsync);
 }
 
 void PresetBox::nextPreset()
 {
-    if (const auto index = presetManager.getPresetListing().indexAfter (getSelectedItemIndex()); index >= 0)
+    if (const auto index = presetManager.presetIndexAfter (getSelectedItemIndex()); index >= 0)
         setSelectedId (getItemId (index), juce::sendNotificationAsync);
 }

@@ -7,9 +7,10 @@
 #include <atomic>
 #include <functional>
 
-// The preset selector. Its menu shows the manager's listing of the preset folder: each
-// subfolder a submenu, then the level's presets, numbered from 1 in menu order, so item i is
-// the manager's presetFiles[i]. Picking an item loads it; the current preset's name gets a "*"
+// The preset selector. Its menu shows the manager's listing of the preset folder (each
+// subfolder a submenu, then the level's presets) and last a "Factory" submenu of the built-in
+// presets, numbered from 1 in menu order, so item i is the manager's presetFiles[i] and the
+// items past those are the factory presets. Picking an item loads it; the current preset's name gets a "*"
 // once anything changes after it was loaded or saved. The editor's four preset buttons call
 // save, delete, previous and next. Problems (a failed save, a file that is no preset, a folder
 // too large to list) are shown to the user. Message thread only, but a host may save or
@@ -56,6 +57,7 @@ private:
 
     void rebuildMenu (juce::NotificationType clearNotification);
     void addFolder (juce::PopupMenu& menu, const PresetListing::Folder& folder, int& nextItemId);
+    void addFactoryPresets (juce::PopupMenu& menu, int& nextItemId);
     void showCurrentPreset();
     void showModifiedMarker (const juce::String& stateName);
     void loadSelectedPreset();

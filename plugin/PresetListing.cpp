@@ -113,19 +113,3 @@ PresetListing PresetListing::scan (const juce::File& folder, const juce::String&
     listing.problem = problems.joinIntoString ("\n");
     return listing;
 }
-
-int PresetListing::indexAfter (int index) const noexcept
-{
-    const auto count = files.size();
-    if (count == 0)
-        return -1;
-    return juce::isPositiveAndBelow (index, count) ? (index + 1) % count : 0;
-}
-
-int PresetListing::indexBefore (int index) const noexcept
-{
-    const auto count = files.size();
-    if (count == 0)
-        return -1;
-    return index > 0 && index < count ? index - 1 : count - 1;
-}

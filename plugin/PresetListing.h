@@ -43,11 +43,6 @@ public:
     // The position of file in getFiles(), or -1.
     int indexOf (const juce::File& file) const { return files.indexOf (file); }
 
-    // Next and previous wrap around; with nothing selected (-1) next takes the first and
-    // previous the last. -1 when there are no presets.
-    int indexAfter (int index) const noexcept;
-    int indexBefore (int index) const noexcept;
-
 private:
     class Walk;
 

@@ -125,8 +125,10 @@ juce::Result writeReplacing (const juce::File& target, const juce::MemoryBlock& 
 ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorToUse,
                                                 juce::AudioProcessorValueTreeState& parameterTree,
                                                 const juce::File& folder,
-                                                juce::CriticalSection& processorStateLock)
-    : processor (processorToUse), valueTreeState (parameterTree), presetFolder (folder), stateLock (processorStateLock)
+                                                juce::CriticalSection& processorStateLock,
+                                                FactoryPresets factory)
+    : processor (processorToUse), valueTreeState (parameterTree), presetFolder (folder),
+      factoryPresets (std::move (factory)), stateLock (processorStateLock)
 {
     {
         const juce::ScopedLock lock (stateLock);
@@ -234,6 +236,7 @@ juce::Result ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listen
         return failure (written.getErrorMessage());
 
     currentPresetFile = file;
+    currentFactoryPreset = -1;
     setPresetProperties (listenerToExclude, name);
     return juce::Result::ok();
 }
@@ -248,7 +251,33 @@ juce::Result ProcessorPresetManager::loadPresetFile (const juce::File& file)
     processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
 
     if (StateBlob::isWellFormed (data.getData(), data.getSize()))
+    {
         currentPresetFile = file;
+        currentFactoryPreset = -1;
+    }
+    return juce::Result::ok();
+}
+
+juce::Result ProcessorPresetManager::loadFactoryPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, factoryPresets.size()))
+        return juce::Result::fail ("There is no such factory preset.");
+
+    juce::Identifier stateType;
+    {
+        const juce::ScopedLock lock (stateLock);
+        stateType = valueTreeState.state.getType();
+    }
+    auto state = factoryPresets.getParameterTree (index, stateType);
+    state.setProperty (currentPresetId, factoryPresets.getName (index), nullptr);
+    state.setProperty (modifiedFlagId, false, nullptr);
+
+    juce::MemoryOutputStream encoded;
+    state.writeToStream (encoded);
+    processor.setStateInformation (encoded.getData(), static_cast<int> (encoded.getDataSize()));
+
+    currentPresetFile = juce::File();
+    currentFactoryPreset = index;
     return juce::Result::ok();
 }
 
@@ -264,6 +293,7 @@ juce::Result ProcessorPresetManager::movePresetToTrash (const juce::File& file)
         return juce::Result::fail ("Could not move the preset " + describeFile (file) + " to the trash.");
 
     currentPresetFile = juce::File();
+    currentFactoryPreset = -1;
     setPresetProperties (nullptr, {});
     return juce::Result::ok();
 }
@@ -273,4 +303,20 @@ const PresetListing& ProcessorPresetManager::rescanPresets()
     listing = PresetListing::scan (presetFolder, fileExtension);
     presetFiles = listing.getFiles();
     return listing;
+}
+
+int ProcessorPresetManager::presetIndexAfter (int index) const noexcept
+{
+    const auto count = getNumPresets();
+    if (count == 0)
+        return -1;
+    return juce::isPositiveAndBelow (index, count) ? (index + 1) % count : 0;
+}
+
+int ProcessorPresetManager::presetIndexBefore (int index) const noexcept
+{
+    const auto count = getNumPresets();
+    if (count == 0)
+        return -1;
+    return index > 0 && index < count ? index - 1 : count - 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "PresetListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,8 @@ public:
     ProcessorPresetManager (juce::AudioProcessor& processorToUse,
                             juce::AudioProcessorValueTreeState& parameterTree,
                             const juce::File& folder,
-                            juce::CriticalSection& processorStateLock);
+                            juce::CriticalSection& processorStateLock,
+                            FactoryPresets factory = FactoryPresets::builtIn());
     ~ProcessorPresetManager();
 
     // "Sablecrest/Presets/Brevane/" under the user's documents folder.
@@ -45,6 +47,9 @@ public:
     // read; a file that holds no state is read but changes nothing.
     juce::Result loadPresetFile (const juce::File& file);
 
+    // Loads a factory preset as a preset file would load: its values, its name, not modified.
+    juce::Result loadFactoryPreset (int index);
+
     // Moves the file to the desktop's trash; the state then names no preset.
     juce::Result movePresetToTrash (const juce::File& file);
 
@@ -61,9 +66,21 @@ public:
     // The name shown to the user for a preset file.
     juce::String getPresetName (const juce::File& file) const { return file.getFileNameWithoutExtension(); }
 
-    // The file last loaded or saved through this manager; an empty File after a delete or
-    // before any. Whether the state still names it is for the caller to check.
+    // The file last loaded or saved through this manager; an empty File after a delete, a
+    // factory preset or before any. Whether the state still names it is for the caller to check.
     const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
+
+    const FactoryPresets& getFactoryPresets() const noexcept { return factoryPresets; }
+
+    // The factory preset last loaded, or -1 when the last preset loaded or saved was a file.
+    int getCurrentFactoryPreset() const noexcept { return currentFactoryPreset; }
+
+    // Presets in menu order: the folder's (presetFiles), then the factory presets. Next and
+    // previous wrap around; with nothing selected (-1) next takes the first and previous the
+    // last. -1 when there are no presets.
+    int getNumPresets() const noexcept { return presetFiles.size() + factoryPresets.size(); }
+    int presetIndexAfter (int index) const noexcept;
+    int presetIndexBefore (int index) const noexcept;
 
     // The processor's state lock (see above).
     juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
@@ -85,8 +102,10 @@ private:
     void setPresetProperties (juce::ValueTree::Listener* listenerToExclude, const juce::String& name);
 
     SaveFileChooser askForSaveFile { showNativeSaveDialog };
+    const FactoryPresets factoryPresets;
     PresetListing listing;
     juce::File currentPresetFile;
+    int currentFactoryPreset = -1;
     juce::CriticalSection& stateLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProcessorPresetManager)

@@ -20,7 +20,15 @@ protected:
         // Unique across the test processes ctest runs side by side.
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("presets-" + juce::Uuid().toString());
         folder.createDirectory();
-        manager = std::make_unique<ProcessorPresetManager> (processor, processor.getValueTreeState(), folder, processor.getStateLock());
+        makeManager (FactoryPresets());
+    }
+
+    // Without factory presets the menu is exactly the folder.
+    void makeManager (FactoryPresets factory)
+    {
+        box.reset();
+        manager = std::make_unique<ProcessorPresetManager> (processor, processor.getValueTreeState(), folder, processor.getStateLock(),
+                                                            std::move (factory));
         folder.getChildFile ("Default.zez").deleteFile(); // the tree below is the whole folder
     }
 

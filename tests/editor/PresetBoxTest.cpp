@@ -409,6 +409,83 @@ TEST (PresetLookAndFeel, ATransparentBoxOverADarkGreyMenu)
     EXPECT_EQ (menu.getPixelAt (1, 21).getARGB(), look.findColour (juce::PopupMenu::highlightedBackgroundColourId).getARGB());
     EXPECT_EQ (menu.getPixelAt (0, 21).getARGB(), 0xff3e4042u);
 }
+
+// The built-in presets, last in the menu in a "Factory" submenu: each loads exactly its values
+// and its name, never touching the user's folder; they cannot be deleted, and saving asks for
+// a new name in the user's folder.
+TEST_F (PresetBoxTest, FactoryPresetsLoadTheirValuesAndStayReadOnly)
+{
+    const auto factory = FactoryPresets::builtIn();
+    ASSERT_GE (factory.size(), 12);
+    makeManager (factory);
+    makeExampleTree();
+    const auto folderBefore = folder.findChildFiles (juce::File::findFilesAndDirectories, true);
+    const auto userCount = 5; // k, A, b, x, y
+
+    auto& b = openBox();
+    ASSERT_EQ (b.getNumItems(), userCount + factory.size());
+    juce::PopupMenu::MenuItemIterator it (*b.getRootMenu(), false);
+    juce::String lastTopLevel;
+    while (it.next())
+        lastTopLevel = it.getItem().text;
+    EXPECT_EQ (lastTopLevel, "Factory");
+
+    const auto value = [this] (const char* id) { return processor.getValueTreeState().getRawParameterValue (id)->load(); };
+    for (int i = 0; i < factory.size(); ++i)
+    {
+        const auto& s = factory[i];
+        const auto id = userCount + 1 + i;
+        EXPECT_EQ (b.getItemText (id - 1), s.name);
+        setThreshold (29.0f); // something to undo
+        pick (id);
+
+        const std::pair<const char*, float> expected[] = {
+            { "knob2", s.sideChainGain }, { "knob3", s.sideChainFreqHz }, { "knob4", s.sideChainQ }, { "knob5", s.lowCutHz },
+            { "knob6", s.threshold }, { "knob7", s.dryPercent }, { "knob8", 100.0f }, { "knob9", s.inputGainDb },
+            { "knob10", s.outputGainDb }, { "filter power", s.sideChainOn ? 1.0f : 0.0f }, { "drive power", s.autoGainOn ? 1.0f : 0.0f },
+            { "comp power", s.limiterOn ? 1.0f : 0.0f }, { "os", static_cast<float> (s.oversamplingIndex) },
+        };
+        for (const auto& [parameter, wanted] : expected)
+            EXPECT_NEAR (value (parameter), wanted, 1.0e-4f) << s.name << " " << parameter;
+        EXPECT_EQ (currentPreset(), s.name);
+        EXPECT_FALSE (modified()) << s.name;
+        EXPECT_EQ (b.getText(), s.name);
+    }
+
+    pick (userCount + 1);
+    setThreshold (3.0f);
+    flushParameters();
+    EXPECT_EQ (b.getText(), juce::String (factory[0].name) + "*");
+
+    // Delete does nothing on a factory preset; nothing was ever written to the folder.
+    pick (userCount + 1);
+    b.deletePreset();
+    settle();
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true), folderBefore);
+    EXPECT_EQ (currentPreset(), factory[0].name);
+
+    // Reopened, the box shows the factory preset; previous and next cross into and out of the
+    // factory submenu in menu order.
+    openBox();
+    settle();
+    EXPECT_EQ (box->getSelectedId(), userCount + 1);
+    box->previousPreset();
+    settle();
+    EXPECT_EQ (box->getSelectedId(), userCount); // y: a folder named like a preset, which loads nothing
+    pick (userCount + factory.size());
+    box->nextPreset();
+    settle();
+    EXPECT_EQ (box->getSelectedId(), 1);
+
+    // Saving from a factory preset asks for a new name in the user's folder.
+    pick (userCount + 2);
+    messages.clear();
+    juce::File proposed;
+    manager->setSaveFileChooser ([&] (const juce::File& f) { proposed = f; return juce::File(); });
+    box->savePreset();
+    EXPECT_EQ (proposed, folder.getChildFile ("New Preset.zez"));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+}
 } // namespace
 
 namespace
