@@ -1,26 +1,8 @@
 #include "PresetBox.h"
 
-#include <filesystem>
-
 namespace
 {
 constexpr const char* modifiedMarker = "*";
-
-juce::String canonicalPath (const juce::File& folder)
-{
-    std::error_code error;
-    const auto path = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return error ? folder.getFullPathName() : juce::String (path.string());
-}
-
-// Orders presets by full path whatever the case of the letters, as users read a list of names.
-struct PathIgnoringCase
-{
-    static int compareElements (const juce::File& a, const juce::File& b)
-    {
-        return a.getFullPathName().compareIgnoreCase (b.getFullPathName());
-    }
-};
 
 bool onMessageThread()
 {
@@ -28,31 +10,34 @@ bool onMessageThread()
 }
 } // namespace
 
-PresetBox::PresetBox (ProcessorPresetManager& manager)
+PresetBox::PresetBox (ProcessorPresetManager& manager, MessageShower messageShower)
     : juce::ComboBox (juce::String()),
       presetManager (manager),
       presetFolder (manager.presetFolder),
-      fileExtension (manager.fileExtension)
+      showMessage (std::move (messageShower))
 {
     setTextWhenNothingSelected ("No Preset Selected");
     setTextWhenNoChoicesAvailable ("No Presets In Directory");
     onChange = [this] { loadSelectedPreset(); };
 
-    updateValueRefs();
-    presetManager.valueTreeState.state.addListener (this);
+    {
+        const juce::ScopedLock lock (presetManager.getStateLock());
+        presetManager.valueTreeState.state.addListener (this);
+    }
     refreshMenu();
 }
 
 PresetBox::~PresetBox()
 {
+    hidePopup();
+    const juce::ScopedLock lock (presetManager.getStateLock());
     presetManager.valueTreeState.state.removeListener (this);
 }
 
-void PresetBox::updateValueRefs()
+void PresetBox::lookAndFeelChanged()
 {
-    auto& state = presetManager.valueTreeState.state;
-    currentPresetValue.referTo (state.getPropertyAsValue (presetManager.currentPresetId, nullptr, true));
-    modifiedValue.referTo (state.getPropertyAsValue (presetManager.modifiedFlagId, nullptr, true));
+    hidePopup();
+    juce::ComboBox::lookAndFeelChanged();
 }
 
 void PresetBox::refreshMenu()
@@ -62,46 +47,75 @@ void PresetBox::refreshMenu()
 
 void PresetBox::rebuildMenu (juce::NotificationType clearNotification)
 {
-    presetManager.presetFiles.clear();
+    const auto& listing = presetManager.rescanPresets();
     clear (clearNotification);
-    populateMenu (*getRootMenu(), presetFolder);
-    nextItemId = 1;
+    int nextItemId = 1;
+    addFolder (*getRootMenu(), listing.getRoot(), nextItemId);
+    addFactoryPresets (*getRootMenu(), nextItemId);
+    showCurrentPreset();
 
-    setText (currentPresetValue.toString(), juce::dontSendNotification);
-    if (static_cast<bool> (modifiedValue.getValue()))
-        showModifiedMarker();
+    // Told once, not at every rebuild.
+    if (listing.getProblem() != listingProblemShown)
+    {
+        listingProblemShown = listing.getProblem();
+        if (listingProblemShown.isNotEmpty() && showMessage)
+            showMessage (listingProblemShown);
+    }
 }
 
-void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
+void PresetBox::addFolder (juce::PopupMenu& menu, const PresetListing::Folder& folder, int& nextItemId)
 {
-    foldersBeingListed.add (canonicalPath (folder));
-    juce::Array<juce::File> presets;
-    PathIgnoringCase byPathIgnoringCase;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& subfolder : folder.subfolders)
     {
-        const auto file = entry.getFile();
-        if (file.hasFileExtension (fileExtension))
-        {
-            presets.addSorted (byPathIgnoringCase, file);
-        }
-        else if (file.isDirectory())
-        {
-            // A link back to a folder being listed would nest submenus without end: it shows
-            // as an empty submenu.
-            juce::PopupMenu subMenu;
-            if (! foldersBeingListed.contains (canonicalPath (file)))
-                populateMenu (subMenu, file);
-            menu.addSubMenu (file.getFileNameWithoutExtension(), subMenu, true);
-        }
+        juce::PopupMenu subMenu;
+        addFolder (subMenu, subfolder, nextItemId);
+        menu.addSubMenu (subfolder.name, std::move (subMenu), true);
     }
-    foldersBeingListed.removeString (canonicalPath (folder));
 
-    for (const auto& file : presets)
+    for (const auto& file : folder.presets)
+        menu.addItem (nextItemId++, presetManager.getPresetName (file), true, false);
+}
+
+// Last in the menu, so the folder's presets keep their numbers.
+void PresetBox::addFactoryPresets (juce::PopupMenu& menu, int& nextItemId)
+{
+    const auto& factory = presetManager.getFactoryPresets();
+    if (factory.size() == 0)
+        return;
+
+    juce::PopupMenu subMenu;
+    for (int i = 0; i < factory.size(); ++i)
+        subMenu.addItem (nextItemId++, factory.getName (i), true, false);
+    menu.addSubMenu ("Factory", std::move (subMenu), true);
+}
+
+// Selects the file last loaded or saved when the state still names it, so that of two presets
+// of one name the box shows (and Delete acts on) the one the user chose; otherwise the first
+// item of the state's name.
+void PresetBox::showCurrentPreset()
+{
+    juce::String name;
+    bool modified = false;
     {
-        menu.addItem (nextItemId++, file.getFileNameWithoutExtension(), true, false);
-        presetManager.presetFiles.add (file);
+        const juce::ScopedLock lock (presetManager.getStateLock());
+        const auto& state = presetManager.valueTreeState.state;
+        name = state.getProperty (presetManager.currentPresetId).toString();
+        modified = state.getProperty (presetManager.modifiedFlagId);
     }
+
+    const auto& chosen = presetManager.getCurrentPresetFile();
+    const auto factoryIndex = presetManager.getCurrentFactoryPreset();
+    const auto index = factoryIndex >= 0 && presetManager.getFactoryPresets().getName (factoryIndex) == name
+                           ? presetManager.presetFiles.size() + factoryIndex
+                       : presetManager.getPresetName (chosen) == name ? presetManager.getPresetListing().indexOf (chosen)
+                                                                       : -1;
+    if (index >= 0)
+        setSelectedItemIndex (index, juce::dontSendNotification);
+    else
+        setText (name, juce::dontSendNotification);
+
+    if (modified)
+        showModifiedMarker (name);
 }
 
 juce::File PresetBox::fileForItemIndex (int index) const
@@ -111,25 +125,15 @@ juce::File PresetBox::fileForItemIndex (int index) const
 
 // The picked item's name, or the state's own when no item is picked (a preset saved outside the
 // folder, a project whose preset has gone), so the name never disappears behind the marker.
-void PresetBox::showModifiedMarker()
+void PresetBox::showModifiedMarker (const juce::String& stateName)
 {
     const auto index = getSelectedItemIndex();
-    const auto name = index >= 0 ? getItemText (index) : currentPresetValue.toString();
+    const auto name = index >= 0 ? getItemText (index) : stateName;
     setText (name + modifiedMarker, juce::dontSendNotification);
 }
 
-void PresetBox::markModified()
+void PresetBox::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    auto modified = presetManager.valueTreeState.state.getPropertyAsValue (presetManager.modifiedFlagId, nullptr, true);
-    if (! static_cast<bool> (modified.getValue()))
-        modified = true; // notifies valueTreePropertyChanged, which shows the marker
-}
-
-void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
-{
-    if (ignoreCallbacks)
-        return;
-
     if (! onMessageThread())
     {
         if (property != presetManager.modifiedFlagId && property != presetManager.currentPresetId)
@@ -140,75 +144,91 @@ void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
         return;
     }
 
-    auto& state = presetManager.valueTreeState.state;
+    if (ignoreCallbacks)
+        return;
 
     if (property == presetManager.modifiedFlagId)
     {
-        if (static_cast<bool> (state.getProperty (presetManager.modifiedFlagId)))
-            showModifiedMarker();
+        if (static_cast<bool> (tree.getProperty (presetManager.modifiedFlagId)))
+            showModifiedMarker (tree.getProperty (presetManager.currentPresetId).toString());
         else
-            setText (state.getProperty (presetManager.currentPresetId).toString(), juce::sendNotificationAsync);
+            setText (tree.getProperty (presetManager.currentPresetId).toString(), juce::sendNotificationAsync);
     }
     else if (property == presetManager.currentPresetId)
     {
-        state.getPropertyAsValue (presetManager.modifiedFlagId, nullptr, true) = false;
+        presetManager.setPresetModified (false);
         refreshMenu();
     }
     else
     {
-        markModified();
+        // A parameter moved: the parameter tree writes its children only under its own lock,
+        // the one copyState and replaceState take, and calls this while holding it. So the
+        // flag is written here directly; taking the state lock now would take the two locks
+        // in the opposite order to a host saving on another thread.
+        auto root = tree.getParent().isValid() ? tree.getParent() : tree;
+        if (! static_cast<bool> (root.getProperty (presetManager.modifiedFlagId)))
+            root.setProperty (presetManager.modifiedFlagId, true, nullptr); // shows the marker
     }
 }
 
-// The host restored a state: the tree the two values referred to is gone.
+// The host restored a state: the name and marker to show are the new state's.
 void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
-    if (ignoreCallbacks)
-        return;
-
-    if (onMessageThread())
+    if (! onMessageThread())
     {
-        followReplacedState();
+        stateReplacedElsewhere = true;
+        catchUp.triggerAsyncUpdate();
         return;
     }
 
-    stateReplacedElsewhere = true;
-    catchUp.triggerAsyncUpdate();
+    if (! ignoreCallbacks)
+        rebuildMenu (juce::dontSendNotification);
 }
 
 // Shows the restored state's preset and marker without loading anything: the restored values
 // are the user's, whatever the preset file of that name now holds.
-void PresetBox::followReplacedState()
-{
-    updateValueRefs();
-    rebuildMenu (juce::dontSendNotification);
-}
-
 void PresetBox::applyChangesFromOtherThreads()
 {
     if (stateReplacedElsewhere.exchange (false))
-        followReplacedState();
+        rebuildMenu (juce::dontSendNotification);
     if (parameterChangedElsewhere.exchange (false))
-        markModified();
+        presetManager.setPresetModified (true);
 }
 
 void PresetBox::loadSelectedPreset()
 {
-    const juce::ScopedValueSetter<bool> ignore (ignoreCallbacks, true);
-
     const auto index = getSelectedItemIndex();
     if (index < 0)
         return;
 
+    if (const auto factoryIndex = index - presetManager.presetFiles.size(); factoryIndex >= 0)
+    {
+        ignoreCallbacks = true;
+        const auto result = presetManager.loadFactoryPreset (factoryIndex);
+        ignoreCallbacks = false;
+        if (result.failed() && showMessage)
+            showMessage (result.getErrorMessage());
+        return;
+    }
+
     auto file = fileForItemIndex (index);
     if (file.getFullPathName().isEmpty() || ! file.exists())
     {
-        if (auto chosen = chooseMissingPreset ? chooseMissingPreset (presetFolder) : juce::File(); chosen != juce::File())
-            file = chosen;
+        // The dialog runs a modal loop, in which the host may close the window.
+        const juce::Component::SafePointer<PresetBox> self (this);
+        const auto chosen = chooseMissingPreset ? chooseMissingPreset (presetFolder) : juce::File();
+        if (self == nullptr || chosen == juce::File())
+            return;
+        file = chosen;
     }
 
-    if (presetManager.loadPresetFile (file))
-        updateValueRefs();
+    // The loaded state brings its own name and marker; the box keeps showing the picked item.
+    ignoreCallbacks = true;
+    const auto result = presetManager.loadPresetFile (file);
+    ignoreCallbacks = false;
+
+    if (result.failed() && showMessage)
+        showMessage (result.getErrorMessage());
 }
 
 juce::File PresetBox::showNativeOpenDialog (const juce::File& folder)
@@ -219,37 +239,53 @@ juce::File PresetBox::showNativeOpenDialog (const juce::File& folder)
     return {};
 }
 
+void PresetBox::showNativeMessage (const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", message);
+}
+
 void PresetBox::savePreset()
 {
-    presetManager.savePresetInternal (this, juce::File());
+    // The save dialog runs a modal loop, in which the host may close the window.
+    const juce::Component::SafePointer<PresetBox> self (this);
+    const auto result = presetManager.savePresetInternal (this, juce::File());
+    if (self == nullptr)
+        return;
+
+    if (result.failed())
+    {
+        if (showMessage)
+            showMessage (result.getErrorMessage());
+        return; // the old name and marker stay: nothing was saved
+    }
     refreshMenu();
 }
 
+// A factory preset has no file: Delete does nothing there.
 void PresetBox::deletePreset()
 {
     const auto file = fileForItemIndex (getSelectedItemIndex());
     if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
         return;
 
-    file.deleteFile();
-    modifiedValue = false;
-    currentPresetValue = juce::String();
+    if (const auto result = presetManager.movePresetToTrash (file); result.failed())
+    {
+        if (showMessage)
+            showMessage (result.getErrorMessage());
+        return;
+    }
     refreshMenu();
     setSelectedId (0, juce::sendNotificationSync);
 }
 
 void PresetBox::previousPreset()
 {
-    auto index = getSelectedItemIndex();
-    if (index <= 0)
-        index = getNumItems();
-    setSelectedId (getItemId (index - 1), juce::sendNotificationAsync);
+    // With no presets the ID is 0, which only clears the shown name.
+    setSelectedId (getItemId (presetManager.presetIndexBefore (getSelectedItemIndex())), juce::sendNotificationAsync);
 }
 
 void PresetBox::nextPreset()
 {
-    const auto count = getNumItems();
-    if (count == 0)
-        return;
-    setSelectedId (getItemId ((getSelectedItemIndex() + 1) % count), juce::sendNotificationAsync);
+    if (const auto index = presetManager.presetIndexAfter (getSelectedItemIndex()); index >= 0)
+        setSelectedId (getItemId (index), juce::sendNotificationAsync);
 }

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <functional>
 
-// The preset selector. Its menu mirrors the preset folder: each subfolder a submenu (first, in
-// the order the file system lists them), then the level's ".zez" files sorted by path, numbered
-// from 1 in menu order, with the manager's presetFiles in the same order. Picking an item loads
-// it; the current preset's name gets a "*" once anything changes after it was loaded or saved.
-// The editor's four preset buttons call save, delete, previous and next. Message thread only.
+// The preset selector. Its menu shows the manager's listing of the preset folder (each
+// subfolder a submenu, then the level's presets) and last a "Factory" submenu of the built-in
+// presets, numbered from 1 in menu order, so item i is the manager's presetFiles[i] and the
+// items past those are the factory presets. Picking an item loads it; the current preset's name gets a "*"
+// once anything changes after it was loaded or saved. The editor's four preset buttons call
+// save, delete, previous and next. Problems (a failed save, a file that is no preset, a folder
+// too large to list) are shown to the user. Message thread only, but a host may save or
+// restore the state on another thread: the box then catches up on the message thread.
 class PresetBox : public juce::ComboBox, private juce::ValueTree::Listener
 {
 public:
@@ -19,11 +22,14 @@ public:
     // empty File when cancelled.
     using OpenFileChooser = std::function<juce::File (const juce::File& folder)>;
 
-    explicit PresetBox (ProcessorPresetManager& presetManager);
+    // Tells the user what went wrong (tests read it without a display).
+    using MessageShower = std::function<void (const juce::String& message)>;
+
+    explicit PresetBox (ProcessorPresetManager& presetManager, MessageShower messageShower = showNativeMessage);
     ~PresetBox() override;
 
-    // Rebuilds the menu from the folder and shows the current preset; the box then reloads
-    // the item it selected, as a pick would.
+    // Lists the folder again and shows the current preset; the box then reloads the item it
+    // selected, as a pick would.
     void refreshMenu();
 
     void savePreset();
@@ -33,6 +39,9 @@ public:
 
     // Replaces the native "Choose preset..." dialog (tests answer it without a display).
     void setOpenFileChooser (OpenFileChooser chooser) { chooseMissingPreset = std::move (chooser); }
+
+    // An open menu is drawn by the box's look-and-feel: it closes when that goes.
+    void lookAndFeelChanged() override;
 
 private:
     class DeferredCall : public juce::AsyncUpdater
@@ -47,30 +56,27 @@ private:
     };
 
     void rebuildMenu (juce::NotificationType clearNotification);
-    void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
-    void updateValueRefs();
+    void addFolder (juce::PopupMenu& menu, const PresetListing::Folder& folder, int& nextItemId);
+    void addFactoryPresets (juce::PopupMenu& menu, int& nextItemId);
+    void showCurrentPreset();
+    void showModifiedMarker (const juce::String& stateName);
     void loadSelectedPreset();
-    void showModifiedMarker();
-    void markModified();
-    void followReplacedState();
     void applyChangesFromOtherThreads();
     juce::File fileForItemIndex (int index) const;
     static juce::File showNativeOpenDialog (const juce::File& folder);
+    static void showNativeMessage (const juce::String& message);
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
     ProcessorPresetManager& presetManager;
-    bool ignoreCallbacks = false;
-    int nextItemId = 1;
     const juce::File presetFolder;
-    const juce::String fileExtension;
-    juce::Value modifiedValue, currentPresetValue;
+    bool ignoreCallbacks = false; // read and written on the message thread only
     OpenFileChooser chooseMissingPreset { showNativeOpenDialog };
-    juce::StringArray foldersBeingListed;
+    MessageShower showMessage;
+    juce::String listingProblemShown;
 
-    // A host may save (which brings parameter values into the tree) or restore a state on a
-    // thread of its own; the box catches up on the message thread.
+    // Set on a host's thread, applied on the message thread.
     std::atomic<bool> parameterChangedElsewhere { false }, stateReplacedElsewhere { false };
     DeferredCall catchUp { [this] { applyChangesFromOtherThreads(); } };
 

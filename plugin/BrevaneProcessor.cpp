@@ -91,7 +91,8 @@ BrevaneProcessor::BrevaneProcessor (PresetFolder presets)
 {
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Brevane", generateLayout());
     presetManager = std::make_unique<ProcessorPresetManager> (
-        *this, *parameters, presets == PresetFolder::user ? ProcessorPresetManager::getDefaultPresetFolder() : juce::File());
+        *this, *parameters, presets == PresetFolder::user ? ProcessorPresetManager::getDefaultPresetFolder() : juce::File(),
+        stateLock);
 
     auto& p = *parameters;
     inputGainDb.attach (p, Parameters::ID::inputGain);
@@ -511,7 +512,9 @@ void BrevaneProcessor::changeProgramName (int, const juce::String&) {}
 void BrevaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState first writes every parameter's current value into the tree: the tree itself
-    // learns of changes only on a timer, and a host may save right after a change.
+    // learns of changes only on a timer, and a host may save right after a change. The lock
+    // keeps out the preset manager's writes, which copyState's own lock does not.
+    const juce::ScopedLock lock (stateLock);
     juce::MemoryOutputStream stream (destData, false);
     parameters->copyState().writeToStream (stream);
 }
@@ -546,7 +549,9 @@ void BrevaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     // Under the parameter tree's own lock, as copyState takes it: a host may save on one thread
-    // while it restores on another.
+    // while it restores on another; and under the state lock, which the preset manager's
+    // writes take.
+    const juce::ScopedLock lock (stateLock);
     parameters->replaceState (tree);
 }
 

@@ -87,6 +87,9 @@ public:
     const juce::StringArray& getOversamplingChoices() const { return oversamplingChoices; }
     ProcessorPresetManager& getPresetManager() { return *presetManager; }
 
+    // Held by the state calls and by every write of the state's preset properties.
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+
 private:
     void processPiece (juce::AudioBuffer<float>& buffer);
     void applyOversamplingIndex (int index, double baseSampleRate);
@@ -112,6 +115,7 @@ private:
     // silence; right after preparation they are fresh anyway.
     bool keyPathStale = false;
 
+    juce::CriticalSection stateLock;
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     std::unique_ptr<ProcessorPresetManager> presetManager;
 

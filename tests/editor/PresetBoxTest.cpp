@@ -1,87 +1,11 @@
 // The preset box on a real folder tree in a temporary home, its dialogs answered through seams.
-#include "BrevaneProcessor.h"
-#include "PresetBox.h"
+#include "PresetBoxFixture.h"
 #include "PresetLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void settle()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
-
-class PresetBoxTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        // Unique across the test processes ctest runs side by side.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brevane-presets-" + juce::Uuid().toString());
-        folder.createDirectory();
-        manager = std::make_unique<ProcessorPresetManager> (processor, processor.getValueTreeState(), folder);
-        folder.getChildFile ("Default.zez").deleteFile(); // the tree below is the whole folder
-    }
-
-    void TearDown() override
-    {
-        box.reset();
-        manager.reset();
-        folder.deleteRecursively();
-    }
-
-    // The example tree: Drums/k, A, b, a text file, x.ZEZ and a folder named y.zez; each preset
-    // holds its own threshold.
-    void makeExampleTree()
-    {
-        folder.getChildFile ("Drums").createDirectory();
-        writePreset ("Drums/k.zez", 3.0f);
-        writePreset ("b.zez", 2.0f);
-        writePreset ("A.zez", 1.0f);
-        writePreset ("x.ZEZ", 4.0f);
-        folder.getChildFile ("notes.txt").replaceWithText ("not a preset");
-        folder.getChildFile ("y.zez").createDirectory();
-        setThreshold (0.0f);
-    }
-
-    void writePreset (const char* path, float threshold)
-    {
-        setThreshold (threshold);
-        manager->savePresetInternal (nullptr, folder.getChildFile (path));
-    }
-
-    void setThreshold (float value)
-    {
-        auto* p = processor.getValueTreeState().getParameter ("knob6");
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    float threshold() { return processor.getValueTreeState().getRawParameterValue ("knob6")->load(); }
-
-    // The tree learns of parameter moves on a timer; a test asks for them at once.
-    void flushParameters() { processor.getValueTreeState().copyState(); }
-
-    juce::String currentPreset() { return processor.getValueTreeState().state.getProperty ("Current_Selected_Preset").toString(); }
-    bool modified() { return processor.getValueTreeState().state.getProperty ("Preset_Has_Been_Modified"); }
-
-    PresetBox& openBox()
-    {
-        box = std::make_unique<PresetBox> (*manager);
-        return *box;
-    }
-
-    void pick (int itemId)
-    {
-        box->setSelectedId (itemId, juce::sendNotificationSync);
-    }
-
-    BrevaneProcessor processor;
-    juce::File folder;
-    std::unique_ptr<ProcessorPresetManager> manager;
-    std::unique_ptr<PresetBox> box;
-};
-
 TEST_F (PresetBoxTest, MenuMirrorsTheFolder)
 {
     makeExampleTree();
@@ -167,7 +91,7 @@ TEST_F (PresetBoxTest, WhileTheMarkerShowsNextTakesTheFirstAndPreviousTheLast)
     makeExampleTree();
     auto& b = openBox();
 
-    for (const auto [next, expectedId] : { std::pair { true, 1 }, std::pair { false, 5 } })
+    for (const auto& [next, expectedId] : { std::pair { true, 1 }, std::pair { false, 5 } })
     {
         pick (3);
         setThreshold (9.0f);
@@ -340,6 +264,118 @@ TEST_F (PresetBoxTest, AFolderLinkedIntoItselfIsListedOnce)
     auto& b = openBox();
     EXPECT_EQ (b.getNumItems(), 5);
 }
+
+// The order users read: by name whatever the case. Compared case by case (as bytes), these
+// would come out Banana, Date, apple, cherry.
+TEST_F (PresetBoxTest, PresetsAreOrderedIgnoringCase)
+{
+    for (const auto* name : { "cherry", "Date", "apple", "Banana" })
+        writePreset (juce::String (name) + ".zez", 1.0f);
+    auto& b = openBox();
+
+    const char* expected[] = { "apple", "Banana", "cherry", "Date" };
+    ASSERT_EQ (b.getNumItems(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (b.getItemText (i), expected[i]) << i;
+        EXPECT_EQ (b.getItemId (i), i + 1) << i;
+        EXPECT_EQ (manager->presetFiles[i].getFileNameWithoutExtension(), expected[i]) << i;
+    }
+}
+
+// Whatever is typed in the save dialog either becomes a listed preset or is refused with a
+// message, the old name and marker kept.
+TEST_F (PresetBoxTest, ASavedNameGetsTheExtensionAndAnUnusableNameIsRefused)
+{
+    makeExampleTree();
+    auto& b = openBox();
+
+    struct Case { juce::String typed; const char* savedAs; }; // savedAs null: refused
+    const Case cases[] = {
+        { "Warm Vocal", "Warm Vocal.zez" },
+        { "Warm.Vocal", "Warm.Vocal.zez" }, // a dot in the name is not the extension
+        { "Loud.ZEZ", "Loud.ZEZ" },
+        { ".zez", nullptr },                // no name at all
+        { "   ", nullptr },
+        { "Tab\there", nullptr },
+        { juce::String::repeatedString ("n", 252), nullptr }, // 256 bytes with the extension
+    };
+    for (const auto& c : cases)
+    {
+        pick (2);
+        setThreshold (6.0f);
+        flushParameters();
+        ASSERT_EQ (b.getText(), "A*");
+        messages.clear();
+        const auto filesBefore = folder.findChildFiles (juce::File::findFiles, true).size();
+
+        manager->setSaveFileChooser ([&] (const juce::File&) { return folder.getChildFile (c.typed); });
+        b.savePreset();
+        settle();
+
+        if (c.savedAs != nullptr)
+        {
+            const auto saved = folder.getChildFile (c.savedAs);
+            EXPECT_TRUE (saved.existsAsFile()) << c.typed;
+            EXPECT_EQ (saved.getFileName(), c.savedAs) << c.typed; // the case as typed
+            EXPECT_EQ (b.getText(), saved.getFileNameWithoutExtension()) << c.typed;
+            EXPECT_EQ (manager->presetFiles.indexOf (saved), b.getSelectedItemIndex()) << c.typed;
+            EXPECT_TRUE (messages.isEmpty()) << c.typed;
+        }
+        else
+        {
+            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true).size(), filesBefore) << c.typed;
+            EXPECT_EQ (b.getText(), "A*") << c.typed;
+            EXPECT_EQ (currentPreset(), "A") << c.typed;
+            ASSERT_EQ (messages.size(), 1) << c.typed;
+            EXPECT_TRUE (messages[0].contains ("name")) << messages[0];
+        }
+    }
+}
+
+// JUCE moves into ~/.local/share/Trash/files on Linux, which a fresh home does not have yet.
+TEST_F (PresetBoxTest, DeleteMovesThePresetToTheTrash)
+{
+    const juce::File trash ("~/.local/share/Trash/files");
+    trash.getParentDirectory().getParentDirectory().deleteRecursively();
+    makeExampleTree();
+    auto& b = openBox();
+    juce::MemoryBlock content;
+    ASSERT_TRUE (folder.getChildFile ("b.zez").loadFileAsData (content));
+
+    pick (3);
+    b.deletePreset();
+    settle();
+
+    EXPECT_FALSE (folder.getChildFile ("b.zez").exists());
+    juce::MemoryBlock inTrash;
+    EXPECT_TRUE (trash.getChildFile ("b.zez").loadFileAsData (inTrash));
+    EXPECT_EQ (inTrash, content);
+    EXPECT_TRUE (messages.isEmpty());
+    EXPECT_EQ (b.getNumItems(), 4);
+}
+
+// A dialog runs a modal loop, in which a host may close the window: the box is gone when the
+// dialog returns. The confirmed save still happens; nothing touches the box.
+TEST_F (PresetBoxTest, ADialogThatOutlivesTheBoxLeavesItAlone)
+{
+    makeExampleTree();
+    openBox();
+    pick (2);
+
+    manager->setSaveFileChooser ([this] (const juce::File&) { box.reset(); return folder.getChildFile ("Late.zez"); });
+    openBox().savePreset();
+    EXPECT_EQ (box, nullptr);
+    EXPECT_TRUE (folder.getChildFile ("Late.zez").existsAsFile());
+    EXPECT_EQ (currentPreset(), "Late");
+    settle();
+
+    openBox().setOpenFileChooser ([this] (const juce::File&) { box.reset(); return folder.getChildFile ("b.zez"); });
+    folder.getChildFile ("A.zez").deleteFile();
+    pick (2); // A has gone: the box asks for another file
+    EXPECT_EQ (box, nullptr);
+    settle();
+}
 } // namespace
 
 namespace
@@ -363,7 +399,7 @@ TEST (PresetLookAndFeel, ATransparentBoxOverADarkGreyMenu)
     EXPECT_EQ (menu.getPixelAt (0, 59).getARGB(), 0xff3e4042u);
     const auto separator = menu.getPixelAt (20, 10); // round (20 × 0.5 − 0.5) rows down
     const auto expectedSeparator = juce::Colour (0xff3e4042).overlaidWith (look.findColour (juce::PopupMenu::textColourId).withAlpha ((juce::uint8) 0x4c));
-    for (const auto [drawn, wanted] : { std::pair { separator.getRed(), expectedSeparator.getRed() },
+    for (const auto& [drawn, wanted] : { std::pair { separator.getRed(), expectedSeparator.getRed() },
                                         std::pair { separator.getGreen(), expectedSeparator.getGreen() },
                                         std::pair { separator.getBlue(), expectedSeparator.getBlue() } })
         EXPECT_NEAR (drawn, wanted, 1); // blending rounds either way
@@ -372,5 +408,130 @@ TEST (PresetLookAndFeel, ATransparentBoxOverADarkGreyMenu)
     // A highlighted item fills its row but the outermost pixel.
     EXPECT_EQ (menu.getPixelAt (1, 21).getARGB(), look.findColour (juce::PopupMenu::highlightedBackgroundColourId).getARGB());
     EXPECT_EQ (menu.getPixelAt (0, 21).getARGB(), 0xff3e4042u);
+}
+
+// The built-in presets, last in the menu in a "Factory" submenu: each loads exactly its values
+// and its name, never touching the user's folder; they cannot be deleted, and saving asks for
+// a new name in the user's folder.
+TEST_F (PresetBoxTest, FactoryPresetsLoadTheirValuesAndStayReadOnly)
+{
+    const auto factory = FactoryPresets::builtIn();
+    ASSERT_GE (factory.size(), 12);
+    makeManager (factory);
+    makeExampleTree();
+    const auto folderBefore = folder.findChildFiles (juce::File::findFilesAndDirectories, true);
+    const auto userCount = 5; // k, A, b, x, y
+
+    auto& b = openBox();
+    ASSERT_EQ (b.getNumItems(), userCount + factory.size());
+    juce::PopupMenu::MenuItemIterator it (*b.getRootMenu(), false);
+    juce::String lastTopLevel;
+    while (it.next())
+        lastTopLevel = it.getItem().text;
+    EXPECT_EQ (lastTopLevel, "Factory");
+
+    const auto value = [this] (const char* id) { return processor.getValueTreeState().getRawParameterValue (id)->load(); };
+    for (int i = 0; i < factory.size(); ++i)
+    {
+        const auto& s = factory[i];
+        const auto id = userCount + 1 + i;
+        EXPECT_EQ (b.getItemText (id - 1), s.name);
+        setThreshold (29.0f); // something to undo
+        pick (id);
+
+        const std::pair<const char*, float> expected[] = {
+            { "knob2", s.sideChainGain }, { "knob3", s.sideChainFreqHz }, { "knob4", s.sideChainQ }, { "knob5", s.lowCutHz },
+            { "knob6", s.threshold }, { "knob7", s.dryPercent }, { "knob8", 100.0f }, { "knob9", s.inputGainDb },
+            { "knob10", s.outputGainDb }, { "filter power", s.sideChainOn ? 1.0f : 0.0f }, { "drive power", s.autoGainOn ? 1.0f : 0.0f },
+            { "comp power", s.limiterOn ? 1.0f : 0.0f }, { "os", static_cast<float> (s.oversamplingIndex) },
+        };
+        for (const auto& [parameter, wanted] : expected)
+            EXPECT_NEAR (value (parameter), wanted, 1.0e-4f) << s.name << " " << parameter;
+        EXPECT_EQ (currentPreset(), s.name);
+        EXPECT_FALSE (modified()) << s.name;
+        EXPECT_EQ (b.getText(), s.name);
+    }
+
+    pick (userCount + 1);
+    setThreshold (3.0f);
+    flushParameters();
+    EXPECT_EQ (b.getText(), juce::String (factory[0].name) + "*");
+
+    // Delete does nothing on a factory preset; nothing was ever written to the folder.
+    pick (userCount + 1);
+    b.deletePreset();
+    settle();
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true), folderBefore);
+    EXPECT_EQ (currentPreset(), factory[0].name);
+
+    // Reopened, the box shows the factory preset; previous and next cross into and out of the
+    // factory submenu in menu order.
+    openBox();
+    settle();
+    EXPECT_EQ (box->getSelectedId(), userCount + 1);
+    box->previousPreset();
+    settle();
+    EXPECT_EQ (box->getSelectedId(), userCount); // y: a folder named like a preset, which loads nothing
+    pick (userCount + factory.size());
+    box->nextPreset();
+    settle();
+    EXPECT_EQ (box->getSelectedId(), 1);
+
+    // Saving from a factory preset asks for a new name in the user's folder.
+    pick (userCount + 2);
+    messages.clear();
+    juce::File proposed;
+    manager->setSaveFileChooser ([&] (const juce::File& f) { proposed = f; return juce::File(); });
+    box->savePreset();
+    EXPECT_EQ (proposed, folder.getChildFile ("New Preset.zez"));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+}
+} // namespace
+
+namespace
+{
+// An open menu is a window drawn with the box's look-and-feel, which the editor destroys with
+// the window: the menu must let go of it first. The menu opens inside a component here rather
+// than as a window of its own; placing it still needs a display, so ctest runs this again
+// under xvfb-run.
+TEST (PresetPopup, AnOpenMenuLetsGoOfTheLookAndFeelWithTheBox)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    struct MenusInside : public PresetLookAndFeel
+    {
+        juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override { return &area; }
+        juce::Component area;
+    };
+    MenusInside look;
+    look.area.setBounds (0, 0, 400, 400);
+    const auto menusDrawnWith = [&look]
+    {
+        int count = 0;
+        for (auto* child : look.area.getChildren())
+            if (&child->getLookAndFeel() == &look)
+                ++count;
+        return count;
+    };
+
+    BrevaneProcessor processor;
+    for (const bool boxDestroyed : { false, true })
+    {
+        auto box = std::make_unique<PresetBox> (processor.getPresetManager(), [] (const juce::String&) {});
+        box->setBounds (10, 10, 175, 25);
+        box->setLookAndFeel (&look);
+        box->showPopup();
+        ASSERT_EQ (menusDrawnWith(), 1) << boxDestroyed;
+
+        if (boxDestroyed)
+            box.reset();
+        else
+            box->setLookAndFeel (nullptr);
+        EXPECT_EQ (menusDrawnWith(), 0) << boxDestroyed;
+
+        box.reset();
+        settle();
+    }
 }
 } // namespace

@@ -56,7 +56,7 @@ TEST_F (PresetManagerTest, FreshMachineGetsTheFolderAndADefaultPreset)
     EXPECT_EQ (currentPreset (h.processor), "Default");
     EXPECT_FALSE (modified (h.processor));
 
-    const auto tree = juce::ValueTree::readFromData (contentOf (defaultFile).getData(), defaultFile.getSize());
+    const auto tree = juce::ValueTree::readFromData (contentOf (defaultFile).getData(), static_cast<size_t> (defaultFile.getSize()));
     EXPECT_EQ (tree.getProperty ("Current_Selected_Preset").toString(), "Default");
     EXPECT_FALSE ((bool) tree.getProperty ("Preset_Has_Been_Modified"));
     EXPECT_EQ (tree.getChildWithProperty ("id", "knob2").getProperty ("value"), juce::var (1.5));

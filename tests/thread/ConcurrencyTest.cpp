@@ -4,6 +4,7 @@
 // Built with ThreadSanitizer (scripts/test.sh) every unsynchronised access is a finding; in
 // the ordinary build it still checks that the audio stays finite and nothing deadlocks.
 #include "../plugin/ProcessorHarness.h"
+#include "PresetBox.h"
 #include "ProcessorPresetManager.h"
 
 #include <gtest/gtest.h>
@@ -86,5 +87,57 @@ TEST (Concurrency, BlocksRunWhileOtherThreadsMoveParametersStateAndPresets)
 
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (nonFinite.load(), 0);
+}
+
+// The preset box and manager work on the message thread (this one) while a host saves and
+// restores the state on a thread of its own: loads, saves and parameter moves write the
+// state's preset properties while the host reads and replaces the tree, and the box hears of
+// the host's changes on the host's thread.
+TEST (Concurrency, PresetBoxAndManagerWhileAHostSavesAndRestoresElsewhere)
+{
+    BrevaneProcessor processor;
+    auto& manager = processor.getPresetManager();
+    auto* threshold = processor.getValueTreeState().getParameter ("knob6");
+    for (int i = 0; i < 4; ++i)
+    {
+        threshold->setValueNotifyingHost (0.2f * static_cast<float> (i));
+        ASSERT_TRUE (manager.savePresetInternal (nullptr, manager.presetFolder.getChildFile ("P" + juce::String (i) + ".zez")).wasOk());
+    }
+    manager.setSaveFileChooser ([&] (const juce::File&) { return manager.presetFolder.getChildFile ("Saved.zez"); });
+    PresetBox box (manager, [] (const juce::String&) {});
+
+    std::atomic<bool> stop { false };
+    std::thread host ([&]
+    {
+        juce::MemoryBlock state;
+        while (! stop.load())
+        {
+            processor.getStateInformation (state);
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
+    });
+
+    for (int round = 0; round < 200; ++round)
+    {
+        box.setSelectedItemIndex (round % box.getNumItems(), juce::sendNotificationSync);
+        threshold->setValueNotifyingHost (static_cast<float> (round % 7) / 7.0f);
+        processor.getValueTreeState().copyState(); // the tree learns of the move now
+        if (round % 25 == 0)
+            box.savePreset();
+        if (round % 40 == 0)
+            box.nextPreset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    stop = true;
+    host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // The box shows what the state holds once the host is done.
+    const auto& state = processor.getValueTreeState().state;
+    const auto modified = static_cast<bool> (state.getProperty ("Preset_Has_Been_Modified"));
+    EXPECT_EQ (box.getText().endsWith ("*"), modified) << box.getText();
+    EXPECT_TRUE (box.getText().startsWith (state.getProperty ("Current_Selected_Preset").toString())) << box.getText();
+    EXPECT_TRUE (manager.presetFolder.getChildFile ("Saved.zez").existsAsFile());
 }
 } // namespace
