@@ -298,8 +298,9 @@ juce::String SoundFileReader::openLink (size_t index)
     }
 
     if (linkInfo.channels != info.channels || linkInfo.samplerate != info.samplerate)
-        return "its stream number " + juce::String (index + 1) + " has " + juce::String (linkInfo.channels) + " channels at "
-               + juce::String (linkInfo.samplerate) + " Hz, unlike the first; rendered the streams before it";
+        return "its stream number " + juce::String (index + 1) + " has " + juce::String (linkInfo.channels)
+               + (linkInfo.channels == 1 ? " channel" : " channels") + " at " + juce::String (linkInfo.samplerate)
+               + " Hz, unlike the first; rendered the streams before it";
     return {};
 }
 
