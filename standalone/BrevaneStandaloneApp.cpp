@@ -1,16 +1,17 @@
 // The Standalone application: JUCE's plug-in window and audio set-up, and a clean quit on
-// SIGTERM (as sent by a session manager, a service manager or `kill`), which saves the plug-in's
-// state and settings just like closing the window does.
+// SIGTERM (as sent by a session manager, a service manager or `kill`), SIGINT (Ctrl-C in the
+// terminal it was started from) and SIGHUP (that terminal closing), each of which saves the
+// plug-in's state and settings just like closing the window does.
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <atomic>
 #include <csignal>
+
+#include <signal.h>
 
 namespace
 {
@@ -53,7 +54,13 @@ public:
             appProperties.getUserSettings(), false);
         mainWindow->setVisible (true);
 
-        std::signal (SIGTERM, requestTermination);
+        // Replaces JUCE's own SIGINT handler, which quits without saving the plug-in's state.
+        struct sigaction action {};
+        action.sa_handler = requestTermination;
+        action.sa_flags = SA_RESTART;
+        sigemptyset (&action.sa_mask);
+        for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+            sigaction (signalNumber, &action, nullptr);
         startTimer (signalPollIntervalMs);
     }
 

@@ -3,6 +3,10 @@
 #include "../TemporaryHome.h"
 #include "Parameters.h"
 
+#if BREVANE_COUNT_ALLOCATIONS
+ #include "AllocationCounter.h"
+#endif
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -296,6 +300,66 @@ TEST (Hosts, Lv2BundleLoadsAndProcessesLikeTheProcessor)
     for (const auto& settings : settingCases)
         expectSameAudio (renderHosted (format, BREVANE_LV2_URI, settings, true), renderInProcess (settings), "LV2");
 }
+
+#if BREVANE_COUNT_ALLOCATIONS
+// Blocks run through the real wrappers allocate nothing: not the processor, not JUCE's wrapper
+// code that ships in the bundle. The counter reaches the plug-in's own new and malloc, which
+// preparing shows by counting the plug-in's allocations. JUCE's VST3 host, on this side, grows
+// its list of channels in the first block; after it, nothing in the process may allocate.
+void expectNoAllocationDuringBlocks (juce::AudioPluginFormat& format, const juce::String& identifier, bool linearScale,
+                                     const char* what)
+{
+    constexpr int blocks = 150;
+    for (const auto& settings : settingCases)
+    {
+        auto plugin = createHosted (format, identifier);
+        ASSERT_NE (plugin, nullptr) << what;
+        for (const auto& s : settings)
+            if (auto* p = findParameter (*plugin, s.id))
+                p->setValueNotifyingHost (hostValueFor (s, linearScale));
+
+        plugin->setPlayConfigDetails (2, 2, rate, blockSize);
+        startCountingAllocations();
+        plugin->prepareToPlay (rate, blockSize);
+        const auto preparing = stopCountingAllocations();
+        EXPECT_GT (preparing.fromPlugIn, 0) << what << ": the counter does not reach the plug-in's allocations";
+
+        const auto input = testInput();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto play = [&] (int first, int end)
+        {
+            startCountingAllocations();
+            for (int i = first; i < end; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, input, c, (i * blockSize) % (length - blockSize), blockSize);
+                plugin->processBlock (block, midi);
+            }
+            return stopCountingAllocations();
+        };
+        const auto firstBlock = play (0, 1);
+        EXPECT_EQ (firstBlock.fromPlugIn, 0) << what << ": allocations in the plug-in during the first block";
+        const auto laterBlocks = play (1, blocks);
+        EXPECT_EQ (laterBlocks.fromPlugIn, 0) << what << ": allocations in the plug-in during " << blocks - 1 << " blocks";
+        EXPECT_EQ (laterBlocks.all, 0) << what << ": allocations during " << blocks - 1 << " blocks";
+        plugin->releaseResources();
+    }
+}
+
+TEST (Hosts, Vst3BlocksAllocateNothing)
+{
+    juce::VST3PluginFormat format;
+    expectNoAllocationDuringBlocks (format, BREVANE_VST3_BUNDLE, false, "VST3");
+}
+
+TEST (Hosts, Lv2BlocksAllocateNothing)
+{
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
+    expectNoAllocationDuringBlocks (format, BREVANE_LV2_URI, true, "LV2");
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)

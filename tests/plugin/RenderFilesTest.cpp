@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 namespace
@@ -142,9 +144,22 @@ TEST_F (RenderFilesTest, FilesShorterThanTheirHeadersRenderWhatIsThere)
     ASSERT_TRUE (writeSound (truncatedFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone (2, 44100)));
     ASSERT_EQ (truncate (truncatedFlac.getFullPathName().toRawUTF8(), truncatedFlac.getSize() / 2), 0);
 
-    const auto truncatedAiff = folder.getChildFile ("cut.aiff");
-    ASSERT_TRUE (writeSound (truncatedAiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, tone (2, 1000)));
-    ASSERT_EQ (truncate (truncatedAiff.getFullPathName().toRawUTF8(), truncatedAiff.getSize() - 400), 0);
+    // 1000 frames of four bytes with nothing after them: 400 bytes fewer leave 900.
+    const auto cutShort = [this] (const char* name, int format)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (writeSound (file, format, tone (2, 1000)));
+        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), file.getSize() - 400), 0);
+        return file;
+    };
+    const auto truncatedAiff = cutShort ("cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    const auto truncatedW64 = cutShort ("cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16);
+    const auto truncatedRf64 = cutShort ("cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+
+    // An Ogg stream has no length in its header; a cut one lacks the page that ends it.
+    const auto truncatedOpus = folder.getChildFile ("cut.opus");
+    ASSERT_TRUE (writeSound (truncatedOpus, SF_FORMAT_OGG | SF_FORMAT_OPUS, tone (2, 48000), 48000));
+    ASSERT_EQ (truncate (truncatedOpus.getFullPathName().toRawUTF8(), truncatedOpus.getSize() / 2), 0);
 
     struct Case { juce::File input; int frames; const char* missing; };
     const Case cases[] = {
@@ -153,7 +168,10 @@ TEST_F (RenderFilesTest, FilesShorterThanTheirHeadersRenderWhatIsThere)
         { writeWavHeader ("short-4gb.wav", 0xfffffff0u, 0xffffff00u, 400), 100, "1073741660 samples" },
         { writeWavHeader ("cut.wav", 36 + 4000, 4000, 1600), 400, "600 samples" },
         { truncatedAiff, 900, "100 samples" },
+        { truncatedW64, 900, "100 samples" },
+        { truncatedRf64, 900, "100 samples" },
         { truncatedFlac, -1, "missing" },
+        { truncatedOpus, -1, "cut short" },
     };
 
     for (const auto& c : cases)
@@ -172,6 +190,126 @@ TEST_F (RenderFilesTest, FilesShorterThanTheirHeadersRenderWhatIsThere)
             EXPECT_EQ (rendered.audio.getNumSamples(), c.frames) << c.input.getFileName();
         else
             EXPECT_GT (rendered.audio.getNumSamples(), 0) << c.input.getFileName();
+    }
+}
+
+// Chained Ogg files (recordings joined end to end) are rendered to their last stream; a FLAC
+// stream is rendered past the length its header gives, with a warning.
+TEST_F (RenderFilesTest, RendersAllTheAudioAFileHolds)
+{
+    const auto join = [this] (const char* name, std::initializer_list<std::pair<int, juce::AudioBuffer<float>>> links, int format, int fileRate)
+    {
+        juce::MemoryBlock bytes;
+        for (const auto& [number, audio] : links)
+        {
+            const auto link = folder.getChildFile (juce::String (name) + "-" + juce::String (number));
+            EXPECT_TRUE (writeSound (link, format, audio, fileRate));
+            juce::MemoryBlock linkBytes;
+            link.loadFileAsData (linkBytes);
+            bytes.append (linkBytes.getData(), linkBytes.getSize());
+        }
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+    const auto opus = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    const auto vorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+
+    // A FLAC file whose STREAMINFO says 1 sample: the 36-bit total ends the first 26 bytes.
+    const auto oneSampleFlac = folder.getChildFile ("one.flac");
+    ASSERT_TRUE (writeSound (oneSampleFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone (2, 44100)));
+    juce::MemoryBlock flacBytes;
+    ASSERT_TRUE (oneSampleFlac.loadFileAsData (flacBytes));
+    const auto sizeBits = static_cast<unsigned char> (static_cast<const unsigned char*> (flacBytes.getData())[21] & 0xf0);
+    ASSERT_TRUE (patchFile (oneSampleFlac, 21, { sizeBits, 0, 0, 0, 1 }));
+
+    struct Case { juce::File input; int frames; const char* warning; };
+    const Case cases[] = {
+        { join ("chained.opus", { { 1, tone (2, 48000) }, { 2, tone (2, 24000) } }, opus, 48000), 72000, nullptr },
+        { join ("three.ogg", { { 1, tone (2, 44100) }, { 2, tone (2, 22050) }, { 3, tone (2, 4410) } }, vorbis, 44100), 70560, nullptr },
+        { join ("mono-after-stereo.ogg", { { 1, tone (2, 22050) }, { 2, tone (1, 22050) } }, vorbis, 44100), 22050, "unlike the first" },
+        { oneSampleFlac, 44100, "header says 1 sample but it holds 44100" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto out = folder.getChildFile (c.input.getFileName() + "-out.wav");
+        const auto result = renderDry (c.input, out);
+        ASSERT_EQ (result.exitCode, 0) << c.input.getFileName() << ": " << result.output;
+        const auto rendered = readSound (out).audio;
+        EXPECT_EQ (rendered.getNumSamples(), c.frames) << c.input.getFileName();
+        if (c.warning != nullptr)
+            EXPECT_TRUE (result.output.contains (c.warning)) << result.output;
+        else
+            EXPECT_FALSE (result.output.contains ("warning")) << result.output;
+        // The last stream's audio is there, not silence.
+        EXPECT_GT (rendered.getMagnitude (0, juce::jmax (0, c.frames - 2000), juce::jmin (1000, c.frames)), 0.1f) << c.input.getFileName();
+    }
+}
+
+// A 4 GB AIFF is refused before anything is rendered, naming the formats that hold it; what
+// decides it is the length the input's header promises (the FLAC here says 600 million samples
+// but holds 1000).
+TEST_F (RenderFilesTest, RefusesAnAiffThatWouldPassFourGigabytes)
+{
+    const auto input = folder.getChildFile ("long.flac");
+    ASSERT_TRUE (writeSound (input, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone (2, 1000)));
+    juce::MemoryBlock flacBytes;
+    ASSERT_TRUE (input.loadFileAsData (flacBytes));
+    const auto sizeBits = static_cast<unsigned char> (static_cast<const unsigned char*> (flacBytes.getData())[21] & 0xf0);
+    ASSERT_TRUE (patchFile (input, 21, { sizeBits, 0x23, 0xc3, 0x46, 0x00 })); // 600,000,000
+
+    const auto aiff = folder.getChildFile ("long.aiff");
+    auto result = runRender ({ input.getFullPathName(), "-o", aiff.getFullPathName() });
+    EXPECT_NE (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains (".rf64, .w64 or .caf")) << result.output;
+    EXPECT_FALSE (aiff.exists());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1) << "only the input";
+
+    const auto caf = folder.getChildFile ("long.caf");
+    result = runRender ({ input.getFullPathName(), "-o", caf.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (readSound (caf).audio.getNumSamples(), 1000);
+    EXPECT_TRUE (result.output.contains ("599999000 samples")) << result.output;
+}
+
+// A header may claim any sample rate; the silence played before the file stays short, so the
+// render ends at once (the harness's time limit, not an assertion, catches one that does not).
+TEST_F (RenderFilesTest, AnAbsurdSampleRateRendersPromptly)
+{
+    const auto input = writeWavHeader ("fast.wav", 36 + 4000, 4000, 4000);
+    ASSERT_TRUE (patchFile (input, 24, { 0xff, 0xff, 0xff, 0x7f })); // 2,147,483,647 Hz
+    const auto out = folder.getChildFile ("fast-out.wav");
+    const auto result = runRenderBytes ({ input.getFullPathName().toStdString(), "-o", out.getFullPathName().toStdString(),
+                                          "--set", "os=8" },
+                                        folder.getChildFile ("log"), std::chrono::seconds (20));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (readSound (out).audio.getNumSamples(), 1000);
+}
+
+// Equal renders give equal files: nothing in them records when they were made (libsndfile puts
+// the time into the PEAK chunk of floating-point RF64 files).
+TEST_F (RenderFilesTest, EqualRendersGiveEqualFiles)
+{
+    const auto input = folder.getChildFile ("in.wav");
+    ASSERT_TRUE (writeSound (input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, tone (2, 4410)));
+    for (const char* name : { "out.rf64", "out.wav" })
+    {
+        juce::MemoryBlock renders[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            // The time is counted in seconds: the second render starts in another one.
+            if (i == 1)
+                juce::Thread::sleep (1100);
+            const auto out = folder.getChildFile (name);
+            const auto result = runRender ({ input.getFullPathName(), "-o", out.getFullPathName() });
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            ASSERT_TRUE (out.loadFileAsData (renders[i]));
+        }
+        EXPECT_EQ (renders[0], renders[1]) << name;
+        const auto* bytes = static_cast<const char*> (renders[0].getData());
+        const char peak[] = "PEAK";
+        EXPECT_EQ (std::search (bytes, bytes + renders[0].getSize(), peak, peak + 4), bytes + renders[0].getSize()) << name;
     }
 }
 

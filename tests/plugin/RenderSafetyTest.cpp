@@ -2,6 +2,9 @@
 // name, not a device, FIFO or link, not a stranger's file, not the user's home.
 #include "RenderToolHarness.h"
 
+#include <filesystem>
+#include <set>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,18 @@ protected:
         input.loadFileAsData (bytes);
         return bytes;
     }
+
+    // Every name in a folder, as the bytes on disk (juce::File cannot hold names that are not
+    // UTF-8), hidden files included.
+    static std::set<std::string> namesIn (const juce::File& folderToList)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator (folderToList.getFullPathName().toStdString()))
+            names.insert (entry.path().filename().string());
+        return names;
+    }
+
+    std::string path (const std::string& name) const { return folder.getFullPathName().toStdString() + "/" + name; }
 
     juce::File input;
     juce::MemoryBlock inputBytes;
@@ -133,6 +148,93 @@ TEST_F (RenderSafetyTest, TemporaryFileNeverTakesAnotherFilesName)
         names.add (f.getFileName());
     names.sort (false);
     EXPECT_EQ (names.joinIntoString (" "), ".out.wav.part out.wav");
+}
+
+// Names are bytes: the names users have, in any encoding or none, are read and written as
+// given, and a name as long as the file system allows gets its temporary file all the same.
+TEST_F (RenderSafetyTest, WritesNamesAsTheBytesGiven)
+{
+    const std::string latin1Input = "take-\xe9t\xe9.wav";     // "été" in ISO-8859-1: not UTF-8
+    ASSERT_EQ (::link (input.getFullPathName().toRawUTF8(), path (latin1Input).c_str()), 0);
+
+    struct Case { std::string output; };
+    const Case cases[] = {
+        { "mix-\xff\xfe.wav" },
+        { "\xc3(.wav" },                                   // a lead byte without its follower
+        { std::string (248, 'a') + ".wav" },               // 252 bytes
+        { std::string (251, 'b') + ".wav" },               // 255, the most a name can have
+        { "mix-\xe9" + std::string (240, 'c') + ".flac" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto log = folder.getChildFile ("log");
+        const auto result = runRenderBytes ({ path (latin1Input), "-o", path (c.output) }, log);
+        log.deleteFile();
+        EXPECT_EQ (result.exitCode, 0) << c.output.size() << " bytes: " << result.output;
+        std::error_code noFile;
+        EXPECT_GT (std::filesystem::file_size (path (c.output), noFile), 1000u) << "not written: " << c.output.size() << " bytes";
+        const auto names = namesIn (folder);
+        EXPECT_EQ (names, (std::set<std::string> { "takes", latin1Input, c.output })) << "a temporary file was left";
+        std::filesystem::remove (path (c.output));
+    }
+
+    // The default output sits beside the input, named after its bytes.
+    const auto result = runRenderBytes ({ path (latin1Input) }, folder.getChildFile ("log"));
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (std::filesystem::is_regular_file (path ("take-\xe9t\xe9-brevane.wav")));
+}
+
+// Every signal that would end the render removes its temporary file and leaves the old output
+// as it was. The render is long (a minute of audio, one sample a block, oversampled 8 times)
+// so that each signal arrives while it runs.
+TEST_F (RenderSafetyTest, EverySignalThatEndsARenderRemovesItsTemporaryFile)
+{
+    const auto longInput = folder.getChildFile ("long.wav");
+    ASSERT_TRUE (writeSound (longInput, SF_FORMAT_WAV | SF_FORMAT_PCM_16, toneBursts (2, 44100 * 60)));
+    const auto out = folder.getChildFile ("out.wav");
+    ASSERT_TRUE (out.replaceWithText ("the previous render"));
+    const auto before = namesIn (folder);
+
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU,
+                                     SIGVTALRM, SIGPROF })
+    {
+        const auto log = folder.getChildFile ("log");
+        const auto pid = startRender ({ longInput.getFullPathName().toStdString(), "-o", out.getFullPathName().toStdString(),
+                                        "--block", "1", "--set", "os=8" }, log);
+        ASSERT_GT (pid, 0);
+
+        // Sent once the temporary file exists, that is once the render has begun.
+        const auto started = [&] { return namesIn (folder).size() > before.size() + 1; }; // the log, and one more
+        for (int waited = 0; waited < 2000 && ! started(); ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        EXPECT_TRUE (started()) << strsignal (signalNumber);
+        kill (pid, signalNumber);
+
+        const auto result = finishRender (pid, log);
+        log.deleteFile();
+        EXPECT_EQ (result.exitCode, 1) << strsignal (signalNumber) << ": " << result.output;
+        EXPECT_TRUE (result.output.contains ("interrupted by signal " + juce::String (signalNumber))) << result.output;
+        EXPECT_EQ (namesIn (folder), before) << strsignal (signalNumber);
+        EXPECT_EQ (out.loadFileAsString(), "the previous render") << strsignal (signalNumber);
+    }
+}
+
+// A file size limit (ulimit -f) stops the render when the output reaches it: the write fails,
+// the render reports it and removes its temporary file, instead of dying of SIGXFSZ.
+TEST_F (RenderSafetyTest, AFileSizeLimitFailsTheRenderCleanly)
+{
+    const auto longInput = folder.getChildFile ("long.wav");
+    ASSERT_TRUE (writeSound (longInput, SF_FORMAT_WAV | SF_FORMAT_PCM_16, toneBursts (2, 44100 * 10)));
+    const auto before = namesIn (folder);
+    const auto out = folder.getChildFile ("out.wav");
+
+    // 1000 blocks of 512 or 1024 bytes: far less than ten seconds of float stereo.
+    const auto result = runCommand ({ "/bin/sh", "-c", "ulimit -f 1000 && exec \"$@\"", "render", BREVANE_RENDER_PATH,
+                                      longInput.getFullPathName(), "-o", out.getFullPathName() });
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("was not written") || result.output.contains ("failed")) << result.output;
+    EXPECT_EQ (namesIn (folder), before);
 }
 
 // The renderer reads a preset only when given one: it creates no preset folder, no default

@@ -7,10 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 struct RenderResult
 {
@@ -38,6 +48,55 @@ inline RenderResult runRender (const juce::StringArray& args, const juce::File& 
     command.add (BREVANE_RENDER_PATH);
     command.addArray (args);
     return runCommand (command);
+}
+
+// brevane-render started with its arguments as raw bytes (names need not be UTF-8), its
+// stdout and stderr going to logFile. Returns its process ID, or -1.
+inline pid_t startRender (const std::vector<std::string>& args, const juce::File& logFile)
+{
+    std::vector<std::string> command { BREVANE_RENDER_PATH };
+    command.insert (command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : command)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const auto started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return started == 0 ? pid : -1;
+}
+
+// Waits for a started render. The exit code is 128 + the signal for a render that a signal
+// ended; a render still running after the timeout is killed and reported as -1.
+inline RenderResult finishRender (pid_t pid, const juce::File& logFile, std::chrono::seconds timeout = std::chrono::seconds (60))
+{
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            return { -1, "still running after the time limit\n" + logFile.loadFileAsString() };
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return { WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status), logFile.loadFileAsString() };
+}
+
+inline RenderResult runRenderBytes (const std::vector<std::string>& args, const juce::File& logFile,
+                                    std::chrono::seconds timeout = std::chrono::seconds (60))
+{
+    const auto pid = startRender (args, logFile);
+    if (pid < 0)
+        return { -1, "could not start" };
+    return finishRender (pid, logFile, timeout);
 }
 
 struct SoundFile
@@ -103,6 +162,16 @@ inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::A
         for (int i = 0; i < length; ++i)
             largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
     return largest;
+}
+
+// Replaces count bytes of a file at offset.
+inline bool patchFile (const juce::File& file, juce::int64 offset, const std::vector<unsigned char>& bytes)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || offset + static_cast<juce::int64> (bytes.size()) > static_cast<juce::int64> (data.getSize()))
+        return false;
+    data.copyFrom (bytes.data(), static_cast<size_t> (offset), bytes.size());
+    return file.replaceWithData (data.getData(), data.getSize());
 }
 
 // A fresh folder for each test.

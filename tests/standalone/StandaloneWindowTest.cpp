@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -92,52 +95,89 @@ std::optional<int> exitCodeWithin (pid_t pid, std::chrono::milliseconds timeout)
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
 
-TEST (StandaloneWindow, PanelKnobDragSaveDialogAndACleanQuitOnSigterm)
+// The environment with HOME pointing at a folder of the case's own.
+std::vector<std::string> environmentWithHome (const juce::File& home)
+{
+    std::vector<std::string> variables;
+    for (auto** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp (*variable, "HOME=", 5) != 0)
+            variables.emplace_back (*variable);
+    variables.push_back ("HOME=" + home.getFullPathName().toStdString());
+    return variables;
+}
+
+// Each signal that asks the application to end (SIGTERM from kill or a session manager,
+// SIGINT from Ctrl-C, SIGHUP from a closing terminal) closes the open dialog and the window and
+// saves the plug-in's state with the settings, as quitting does.
+TEST (StandaloneWindow, PanelKnobDragSaveDialogAndACleanQuitOnEachEndingSignal)
 {
     ASSERT_FALSE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()) << "run under xvfb-run";
 
-    pid_t pid = 0;
-    const char* path = BREVANE_STANDALONE_PATH;
-    char* const argv[] = { const_cast<char*> (path), nullptr };
-    ASSERT_EQ (posix_spawn (&pid, path, nullptr, nullptr, argv, environ), 0);
+    for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                              .getChildFile ("standalone-" + juce::String (signalNumber));
+        ASSERT_TRUE (home.createDirectory());
 
-    std::optional<juce::Point<int>> panel;
-    juce::Image before;
-    ASSERT_TRUE (waitFor ([&] {
-        before = screenshot();
-        panel = before.isValid() ? findPanel (before) : std::nullopt;
-        return panel.has_value();
-    }, 30s)) << "the panel never showed";
+        auto variables = environmentWithHome (home);
+        std::vector<char*> envp;
+        for (auto& v : variables)
+            envp.push_back (v.data());
+        envp.push_back (nullptr);
 
-    // COMPRESS: 100 pixels up of the 250 that cover its travel.
-    const auto knob = *panel + juce::Point<int> (125, 391);
-    run ("xdotool mousemove " + juce::String (knob.x) + " " + juce::String (knob.y) + " mousedown 1");
-    for (int step = 10; step <= 100; step += 10)
-        run ("xdotool mousemove " + juce::String (knob.x) + " " + juce::String (knob.y - step) + " sleep 0.02");
-    run ("xdotool mouseup 1 mousemove 0 0");
+        pid_t pid = 0;
+        const char* path = BREVANE_STANDALONE_PATH;
+        char* const argv[] = { const_cast<char*> (path), nullptr };
+        ASSERT_EQ (posix_spawn (&pid, path, nullptr, nullptr, argv, envp.data()), 0);
 
-    const auto knobArea = juce::Rectangle<int> (70, 333, 110, 116) + *panel;
-    EXPECT_TRUE (waitFor ([&] { return ! sameRegion (before, screenshot(), knobArea); }, 5s)) << "the knob did not turn";
+        std::optional<juce::Point<int>> panel;
+        juce::Image before;
+        const auto shown = waitFor ([&] {
+            before = screenshot();
+            panel = before.isValid() ? findPanel (before) : std::nullopt;
+            return panel.has_value();
+        }, 30s);
+        if (! shown)
+            kill (pid, SIGKILL);
+        ASSERT_TRUE (shown) << "the panel never showed";
 
-    // The Save button's face asks where to save.
-    const auto save = *panel + juce::Point<int> (18, 17);
-    run ("xdotool mousemove " + juce::String (save.x) + " " + juce::String (save.y) + " click 1");
-    EXPECT_TRUE (waitFor ([] { return run ("xdotool search --name 'Choose output file location'").isNotEmpty(); }, 10s))
-        << "no save dialog";
+        // COMPRESS: 100 pixels up of the 250 that cover its travel.
+        const auto knob = *panel + juce::Point<int> (125, 391);
+        run ("xdotool mousemove " + juce::String (knob.x) + " " + juce::String (knob.y) + " mousedown 1");
+        for (int step = 10; step <= 100; step += 10)
+            run ("xdotool mousemove " + juce::String (knob.x) + " " + juce::String (knob.y - step) + " sleep 0.02");
+        run ("xdotool mouseup 1 mousemove 0 0");
 
-    // SIGTERM closes the dialog and the window and saves the state, as quitting does.
-    kill (pid, SIGTERM);
-    const auto exitCode = exitCodeWithin (pid, 15s);
-    if (! exitCode)
-        kill (pid, SIGKILL);
-    ASSERT_TRUE (exitCode.has_value()) << "still running 15 s after SIGTERM";
-    EXPECT_EQ (*exitCode, 0);
+        const auto knobArea = juce::Rectangle<int> (70, 333, 110, 116) + *panel;
+        EXPECT_TRUE (waitFor ([&] { return ! sameRegion (before, screenshot(), knobArea); }, 5s)) << "the knob did not turn";
 
-    juce::PropertiesFile settings (juce::File ("~/.config/Brevane.settings"), juce::PropertiesFile::Options());
-    juce::MemoryBlock state;
-    ASSERT_TRUE (state.fromBase64Encoding (settings.getValue ("filterState")));
-    const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
-    const auto threshold = static_cast<float> (tree.getChildWithProperty ("id", "knob6").getProperty ("value"));
-    EXPECT_NEAR (threshold, 12.0f, 1.5f) << "the drag moved the threshold by 100 of 250 pixels' travel over 0..30";
+        // The Save button's face asks where to save.
+        const auto save = *panel + juce::Point<int> (18, 17);
+        run ("xdotool mousemove " + juce::String (save.x) + " " + juce::String (save.y) + " click 1");
+        EXPECT_TRUE (waitFor ([] { return run ("xdotool search --name 'Choose output file location'").isNotEmpty(); }, 10s))
+            << "no save dialog";
+
+        kill (pid, signalNumber);
+        const auto exitCode = exitCodeWithin (pid, 15s);
+        if (! exitCode)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+        ASSERT_TRUE (exitCode.has_value()) << "still running 15 s after the signal";
+        EXPECT_EQ (*exitCode, 0);
+
+        juce::PropertiesFile settings (home.getChildFile (".config/Brevane.settings"), juce::PropertiesFile::Options());
+        juce::MemoryBlock state;
+        if (! state.fromBase64Encoding (settings.getValue ("filterState")))
+        {
+            ADD_FAILURE() << "no state saved";
+            continue;
+        }
+        const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+        const auto threshold = static_cast<float> (tree.getChildWithProperty ("id", "knob6").getProperty ("value"));
+        EXPECT_NEAR (threshold, 12.0f, 1.5f) << "the drag moved the threshold by 100 of 250 pixels' travel over 0..30";
+    }
 }
 } // namespace

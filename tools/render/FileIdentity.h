@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -16,10 +17,10 @@ struct FileIdentity
     bool operator== (const FileIdentity& other) const { return device == other.device && inode == other.inode; }
 
     // Nothing when the path does not exist (a missing file cannot be any existing one).
-    static std::optional<FileIdentity> of (const juce::File& file)
+    static std::optional<FileIdentity> of (const std::string& path)
     {
         struct stat info {};
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        if (::stat (path.c_str(), &info) != 0)
             return {};
         return FileIdentity { info.st_dev, info.st_ino };
     }

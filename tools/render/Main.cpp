@@ -5,6 +5,7 @@
 #include "OutputFile.h"
 #include "OutputFormat.h"
 #include "ParameterText.h"
+#include "PathText.h"
 #include "RenderOptions.h"
 #include "SoundFileReader.h"
 #include "SoundFileWriter.h"
@@ -14,9 +15,13 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -26,16 +31,61 @@ constexpr double demoSampleRate = 48000.0;
 constexpr double progressAfterSeconds = 5.0; // shorter files finish before a bar helps
 constexpr const char* demoThreshold = "18";   // the demo should be heard compressing
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupted = 0; // the signal that asked to stop
 
-// Ctrl-C stops the render between blocks, so that the temporary file is removed on the way out.
+// The temporary output, for a crash to remove: written before the render, never during it.
+char temporaryToRemove[PATH_MAX + 1] {};
+
+// Every signal that would end the program stops the render between blocks instead, so that
+// the temporary file is removed on the way out: Ctrl-C, a closing terminal, kill, a file size
+// or CPU limit, a timer, a reader that went away. A crash removes it from the handler itself
+// (unlink is safe there) and then ends as it would have.
 void stopOnSignals()
 {
-    struct sigaction action {};
-    action.sa_handler = [] (int) { interrupted = 1; };
-    sigemptyset (&action.sa_mask);
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
-        sigaction (signalNumber, &action, nullptr);
+    struct sigaction stop {};
+    stop.sa_handler = [] (int signalNumber) { interrupted = signalNumber; };
+    sigemptyset (&stop.sa_mask);
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ,
+                                     SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL })
+        sigaction (signalNumber, &stop, nullptr);
+
+    struct sigaction crash {};
+    crash.sa_handler = [] (int signalNumber)
+    {
+        if (temporaryToRemove[0] != 0)
+            ::unlink (temporaryToRemove);
+        ::raise (signalNumber); // the default action again, which SA_RESETHAND restored
+    };
+    crash.sa_flags = static_cast<int> (SA_RESETHAND | SA_NODEFER);
+    sigemptyset (&crash.sa_mask);
+    for (const auto signalNumber : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP })
+        sigaction (signalNumber, &crash, nullptr);
+}
+
+juce::String describeInterruption()
+{
+    return "interrupted by signal " + juce::String (static_cast<int> (interrupted)) + " (" + juce::String (::strsignal (interrupted)) + ")";
+}
+
+// The file name part of a path, and the name without its extension.
+std::string nameOf (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+    return slash == std::string::npos ? path : path.substr (slash + 1);
+}
+
+std::string withoutExtension (const std::string& name)
+{
+    const auto dot = name.find_last_of ('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr (0, dot);
+}
+
+// INPUT-brevane.wav beside the input.
+std::string defaultOutputFor (const std::string& input)
+{
+    const auto slash = input.find_last_of ('/');
+    const auto folder = slash == std::string::npos ? std::string() : input.substr (0, slash + 1);
+    return folder + withoutExtension (nameOf (input)) + "-brevane.wav";
 }
 
 int fail (const juce::String& message)
@@ -86,15 +136,15 @@ struct Source
     }
 };
 
-std::optional<juce::String> applyState (BrevaneProcessor& processor, const juce::File& file)
+std::optional<juce::String> applyState (BrevaneProcessor& processor, const std::string& path)
 {
     juce::MemoryBlock data;
-    if (auto error = readStateFile (file, data))
+    if (auto error = readStateFile (path, data))
         return error;
 
     // The processor ignores what it cannot read; the user should hear about it instead.
     if (! StateBlob::isWellFormed (data.getData(), data.getSize()))
-        return "not a Brevane state or preset: " + file.getFullPathName();
+        return "not a Brevane state or preset: " + describePath (path);
 
     processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
     return {};
@@ -118,7 +168,7 @@ std::function<void (juce::int64)> makeProgressBar (juce::int64 expectedFrames, d
     };
 }
 
-int run (const juce::StringArray& args)
+int run (const std::vector<std::string>& args)
 {
     RenderOptions options;
     if (auto error = RenderOptions::parse (args, options))
@@ -130,7 +180,7 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
-    const bool demo = options.input == juce::File();
+    const bool demo = options.input.empty();
     Source source;
     if (demo)
     {
@@ -145,34 +195,35 @@ int run (const juce::StringArray& args)
         if (source.channels() < 1 || source.channels() > 2)
             return fail ("input has " + juce::String (source.channels()) + " channels; Brevane processes mono or stereo");
         if (source.sampleRate() <= 0.0)
-            return fail ("input has no sample rate: " + options.input.getFullPathName());
+            return fail ("input has no sample rate: " + describePath (options.input));
     }
 
     auto output = options.output;
-    if (output == juce::File())
-        output = demo ? juce::File::getCurrentWorkingDirectory().getChildFile ("brevane-demo.wav")
-                      : options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-brevane.wav");
+    if (output.empty())
+        output = demo ? std::string ("brevane-demo.wav") : defaultOutputFor (options.input);
+    const auto shownOutput = describePath (output);
 
     // Compared as files on disk, so that no link or second name can make the render replace them.
     if (const auto outputIdentity = FileIdentity::of (output))
     {
         if (! demo && *outputIdentity == source.reader->getIdentity())
-            return fail ("the output would overwrite the input: " + output.getFullPathName());
-        if (options.state != juce::File() && outputIdentity == FileIdentity::of (options.state))
-            return fail ("the output would overwrite the state file: " + output.getFullPathName());
+            return fail ("the output would overwrite the input: " + shownOutput);
+        if (! options.state.empty() && outputIdentity == FileIdentity::of (options.state))
+            return fail ("the output would overwrite the state file: " + shownOutput);
     }
 
     OutputFormat format;
-    if (auto error = OutputFormat::choose (output.getFileName(), options.bitsPerSample, source.channels(), source.expectedFrames(), format))
+    if (auto error = OutputFormat::choose (describePath (nameOf (output)), options.bitsPerSample, source.channels(),
+                                           source.expectedFrames(), format))
         return fail (*error);
 
     BrevaneProcessor processor (BrevaneProcessor::PresetFolder::none);
 
-    if (options.state != juce::File())
+    if (! options.state.empty())
         if (auto error = applyState (processor, options.state))
             return fail (*error);
 
-    if (demo && options.state == juce::File())
+    if (demo && options.state.empty())
         setParameterFromText (processor, Parameters::ID::threshold, demoThreshold);
 
     for (const auto& [id, value] : options.assignments)
@@ -184,9 +235,16 @@ int run (const juce::StringArray& args)
     if (destination == nullptr)
         return fail (error);
 
+    if (destination->getTemporaryPath().size() < sizeof (temporaryToRemove))
+        std::strcpy (temporaryToRemove, destination->getTemporaryPath().c_str());
+    struct ForgetTemporary
+    {
+        ~ForgetTemporary() { temporaryToRemove[0] = 0; }
+    } forgetTemporary;
+
     const auto writer = SoundFileWriter::open (destination->getDescriptor(), format, source.channels(), source.sampleRate(), error);
     if (writer == nullptr)
-        return fail ("cannot write " + output.getFullPathName() + ": " + error);
+        return fail ("cannot write " + shownOutput + ": " + error);
 
     RenderStreams streams;
     streams.read = [&] (juce::AudioBuffer<float>& block, int n) { return interrupted != 0 ? 0 : source.read (block, n); };
@@ -197,25 +255,29 @@ int run (const juce::StringArray& args)
         return writer->write (block, start, n);
     };
     streams.progress = makeProgressBar (source.expectedFrames(), source.sampleRate());
+    streams.stopRequested = [] { return interrupted != 0; };
 
     RenderSummary summary;
     const auto renderError = renderOffline (processor, source.channels(), source.sampleRate(), options.blockSize,
                                             options.compensateLatency, streams, summary);
     if (streams.progress)
         std::cerr << std::endl; // ends the bar's line
-    if (renderError)
-        return fail ("writing " + output.getFullPathName() + " failed: " + *renderError);
     if (interrupted != 0)
-        return fail ("interrupted; " + output.getFullPathName() + " was not written");
+        return fail (describeInterruption() + "; " + shownOutput + " was not written");
+    if (renderError)
+        return fail ("writing " + shownOutput + " failed: " + *renderError);
     if (auto closeError = writer->close())
-        return fail ("writing " + output.getFullPathName() + " failed: " + *closeError);
+        return fail ("writing " + shownOutput + " failed: " + *closeError);
+    if (interrupted != 0)
+        return fail (describeInterruption() + "; " + shownOutput + " was not written");
     if (auto commitError = destination->commit())
         return fail (*commitError);
 
     const auto rate = source.sampleRate();
-    std::cout << (demo ? "demo signal" : options.input.getFileName()) << " -> " << output.getFullPathName() << " (" << format.name << ")\n"
+    const auto inputName = describePath (nameOf (options.input));
+    std::cout << (demo ? juce::String ("demo signal") : inputName) << " -> " << shownOutput << " (" << format.name << ")\n"
               << "  length:        " << summary.frames << " samples, " << juce::String (summary.frames / rate, 2) << " s at "
-              << rate << " Hz, " << source.channels() << (source.channels() == 1 ? " channel" : " channels") << "\n"
+              << static_cast<juce::int64> (rate) << " Hz, " << source.channels() << (source.channels() == 1 ? " channel" : " channels") << "\n"
               << "  peak in:       " << decibels (summary.peakIn) << "\n"
               << "  peak out:      " << (summary.nonFiniteOut > 0 ? juce::String ("output contains non-finite samples")
                                                                    : decibels (summary.peakOut)) << "\n"
@@ -228,11 +290,16 @@ int run (const juce::StringArray& args)
         const auto declared = source.reader->getDeclaredFrames();
         const auto read = source.reader->getFramesRead();
         if (declared > read)
-            warn (options.input.getFileName() + " promises " + juce::String (declared) + " samples but holds "
+            warn (inputName + " promises " + juce::String (declared) + " samples but holds "
                   + juce::String (read) + "; rendered what is there, " + samplesAndSeconds (declared - read, rate) + " missing");
+        if (declared >= 0 && declared < read)
+            warn (inputName + "'s header says " + juce::String (declared) + (declared == 1 ? " sample" : " samples")
+                  + " but it holds " + juce::String (read) + "; rendered all of them");
+        if (source.reader->isCutShort())
+            warn (inputName + " ends without the mark that closes an Ogg stream: the file was cut short, and what followed is missing");
         const auto readError = source.reader->getReadError();
         if (readError.isNotEmpty())
-            warn ("reading " + options.input.getFileName() + " stopped early: " + readError);
+            warn ("reading " + inputName + " stopped early: " + readError);
     }
     if (summary.nonFiniteIn > 0)
         warn ("input contains " + juce::String (summary.nonFiniteIn) + " non-finite samples, processed as silence");
@@ -251,11 +318,7 @@ int main (int argc, char* argv[])
     {
         stopOnSignals();
         juce::ScopedJuceInitialiser_GUI juce;
-        juce::StringArray args;
-        for (int i = 1; i < argc; ++i)
-            args.add (juce::CharPointer_UTF8 (argv[i]));
-
-        return run (args);
+        return run (std::vector<std::string> (argv + 1, argv + argc));
     }
     catch (const std::exception& e)
     {

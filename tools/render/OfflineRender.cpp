@@ -40,6 +40,13 @@ void measureOutput (const juce::AudioBuffer<float>& block, int start, int n, Ren
 }
 } // namespace
 
+juce::int64 preRollSamples (double sampleRate)
+{
+    if (! (sampleRate > 0.0))
+        return 0;
+    return juce::jmin (maxPreRollSamples, static_cast<juce::int64> (std::ceil (juce::jmin (preRollSeconds * sampleRate, 1.0e15))));
+}
+
 std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int channels, double sampleRate, int blockSize,
                                            bool compensateLatency, const RenderStreams& streams, RenderSummary& summary)
 {
@@ -63,8 +70,16 @@ std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int chan
         processor.processBlock (piece, midi);
     };
 
-    for (auto preRoll = static_cast<juce::int64> (std::ceil (preRollSeconds * sampleRate)); preRoll > 0; preRoll -= blockSize)
+    const auto stopRequested = [&streams] { return streams.stopRequested && streams.stopRequested(); };
+    std::optional<juce::String> error;
+
+    for (auto preRoll = preRollSamples (sampleRate); preRoll > 0; preRoll -= blockSize)
     {
+        if (stopRequested())
+        {
+            error = juce::String ("interrupted");
+            break;
+        }
         block.clear();
         process (static_cast<int> (std::min<juce::int64> (preRoll, blockSize)));
     }
@@ -73,10 +88,15 @@ std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int chan
     auto tailToAdd = summary.latencySamples;
     juce::int64 framesRead = 0;
     bool inputEnded = false;
-    std::optional<juce::String> error;
 
     while (! error)
     {
+        if (stopRequested())
+        {
+            error = juce::String ("interrupted");
+            break;
+        }
+
         int n = inputEnded ? 0 : streams.read (block, blockSize);
         if (n > 0)
         {

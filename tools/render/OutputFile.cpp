@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "PathText.h"
 #include "SystemError.h"
 
 #include <cerrno>
@@ -25,6 +26,19 @@ juce::String describeKind (mode_t mode)
     return "not a regular file";
 }
 
+// Short, so that it fits in the folder whatever the length of the output's own name.
+constexpr const char* temporaryName = ".brevane-render-XXXXXX";
+
+// The folder part of a path, as dirname(3) gives it.
+std::string folderOf (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+    if (slash == std::string::npos)
+        return ".";
+    const auto end = path.find_last_not_of ('/', slash);
+    return end == std::string::npos ? "/" : path.substr (0, end + 1);
+}
+
 // The permissions a new file would get, as the shell would create it.
 mode_t newFileMode()
 {
@@ -34,42 +48,44 @@ mode_t newFileMode()
 }
 } // namespace
 
-std::unique_ptr<OutputFile> OutputFile::open (const juce::File& requested, juce::String& error)
+std::unique_ptr<OutputFile> OutputFile::open (const std::string& requested, juce::String& error)
 {
-    auto destination = requested.getFullPathName();
+    auto destination = requested;
+    auto shown = describePath (destination);
 
     struct stat status {};
-    if (::lstat (destination.toRawUTF8(), &status) == 0 && S_ISLNK (status.st_mode))
+    if (::lstat (destination.c_str(), &status) == 0 && S_ISLNK (status.st_mode))
     {
         char resolved[PATH_MAX];
-        if (::realpath (destination.toRawUTF8(), resolved) == nullptr)
+        if (::realpath (destination.c_str(), resolved) == nullptr)
         {
-            error = "output " + destination + " is a link that cannot be followed: " + describeSystemError (errno);
+            error = "output " + shown + " is a link that cannot be followed: " + describeSystemError (errno);
             return {};
         }
-        destination = juce::CharPointer_UTF8 (resolved);
+        destination = resolved;
+        shown = describePath (destination);
     }
 
-    const bool exists = ::stat (destination.toRawUTF8(), &status) == 0;
+    const bool exists = ::stat (destination.c_str(), &status) == 0;
     if (! exists && errno != ENOENT)
     {
-        error = "cannot write " + destination + ": " + describeSystemError (errno);
+        error = "cannot write " + shown + ": " + describeSystemError (errno);
         return {};
     }
 
     if (exists && S_ISCHR (status.st_mode))
     {
-        const int device = ::open (destination.toRawUTF8(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const int device = ::open (destination.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (device < 0)
         {
-            error = "cannot write " + destination + ": " + describeSystemError (errno);
+            error = "cannot write " + shown + ": " + describeSystemError (errno);
             return {};
         }
         // Every format's header is completed at the end, which needs a seek back.
         if (::lseek (device, 0, SEEK_CUR) < 0)
         {
             ::close (device);
-            error = "output " + destination + " is a device that cannot seek (such as a terminal); write to a file";
+            error = "output " + shown + " is a device that cannot seek (such as a terminal); write to a file";
             return {};
         }
         return std::unique_ptr<OutputFile> (new OutputFile (destination, {}, device));
@@ -77,26 +93,25 @@ std::unique_ptr<OutputFile> OutputFile::open (const juce::File& requested, juce:
 
     if (exists && ! S_ISREG (status.st_mode))
     {
-        error = S_ISDIR (status.st_mode) ? "output is a folder: " + destination
-                                          : "output " + destination + " is " + describeKind (status.st_mode)
+        error = S_ISDIR (status.st_mode) ? "output is a folder: " + shown
+                                          : "output " + shown + " is " + describeKind (status.st_mode)
                                                 + "; brevane-render writes regular files and seekable character devices only";
         return {};
     }
 
-    const juce::File target (destination);
-    const auto folder = target.getParentDirectory().getFullPathName();
+    const auto folder = folderOf (destination);
     struct stat folderStatus {};
-    if (::stat (folder.toRawUTF8(), &folderStatus) != 0 || ! S_ISDIR (folderStatus.st_mode))
+    if (::stat (folder.c_str(), &folderStatus) != 0 || ! S_ISDIR (folderStatus.st_mode))
     {
-        error = "output folder does not exist: " + folder;
+        error = "output folder does not exist: " + describePath (folder);
         return {};
     }
 
-    auto pattern = (folder + "/." + target.getFileName() + ".XXXXXX").toStdString();
+    auto pattern = (folder == "/" ? std::string() : folder) + "/" + temporaryName;
     const int temporaryDescriptor = ::mkostemp (pattern.data(), O_CLOEXEC);
     if (temporaryDescriptor < 0)
     {
-        error = "cannot create a file in the output folder " + folder + ": " + describeSystemError (errno);
+        error = "cannot create a file in the output folder " + describePath (folder) + ": " + describeSystemError (errno);
         return {};
     }
 
@@ -108,10 +123,10 @@ std::unique_ptr<OutputFile> OutputFile::open (const juce::File& requested, juce:
         juce::ignoreUnused (changed); // only root may give a file away; others keep it as theirs
     }
 
-    return std::unique_ptr<OutputFile> (new OutputFile (destination, juce::String (pattern), temporaryDescriptor));
+    return std::unique_ptr<OutputFile> (new OutputFile (destination, pattern, temporaryDescriptor));
 }
 
-OutputFile::OutputFile (juce::String destinationToUse, juce::String temporaryToUse, int descriptorToUse)
+OutputFile::OutputFile (std::string destinationToUse, std::string temporaryToUse, int descriptorToUse)
     : destination (std::move (destinationToUse)), temporary (std::move (temporaryToUse)), descriptor (descriptorToUse)
 {
 }
@@ -120,13 +135,13 @@ OutputFile::~OutputFile()
 {
     if (descriptor >= 0)
         ::close (descriptor);
-    if (! committed && temporary.isNotEmpty())
-        ::unlink (temporary.toRawUTF8());
+    if (! committed && ! temporary.empty())
+        ::unlink (temporary.c_str());
 }
 
 std::optional<juce::String> OutputFile::commit()
 {
-    const bool isTemporary = temporary.isNotEmpty();
+    const bool isTemporary = ! temporary.empty();
     // A full disk can show only now, when the data reaches it.
     const bool synced = ! isTemporary || ::fsync (descriptor) == 0;
     const auto syncError = errno;
@@ -135,10 +150,10 @@ std::optional<juce::String> OutputFile::commit()
     descriptor = -1;
 
     if (! synced || ! closed)
-        return "writing " + destination + " failed: " + describeSystemError (synced ? closeError : syncError);
+        return "writing " + describePath (destination) + " failed: " + describeSystemError (synced ? closeError : syncError);
 
-    if (isTemporary && ::rename (temporary.toRawUTF8(), destination.toRawUTF8()) != 0)
-        return "cannot move the result to " + destination + ": " + describeSystemError (errno);
+    if (isTemporary && ::rename (temporary.c_str(), destination.c_str()) != 0)
+        return "cannot move the result to " + describePath (destination) + ": " + describeSystemError (errno);
 
     committed = true;
     return {};

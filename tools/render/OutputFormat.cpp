@@ -4,8 +4,8 @@
 
 namespace
 {
-// A RIFF file's sizes are 32-bit; keep clear of the limit by more than any header needs.
-constexpr juce::int64 riffLimitBytes = 0xffffffffLL - 1024 * 1024;
+// RIFF and AIFF sizes are 32-bit; keep clear of the limit by more than any header needs.
+constexpr juce::int64 sizeLimitBytes = 0xffffffffLL - 1024 * 1024;
 
 struct Container
 {
@@ -26,6 +26,15 @@ int sampleType (int bits)
 {
     return bits == 16 ? SF_FORMAT_PCM_16 : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
 }
+
+// Whether a length would pass a 32-bit container's limit; an unknown length might.
+bool couldPassSizeLimit (juce::int64 frames, int channels, int bytesPerSample)
+{
+    if (frames < 0)
+        return true;
+    const auto bytes = OutputFormat::dataBytes (frames, channels, bytesPerSample);
+    return ! bytes || *bytes > sizeLimitBytes;
+}
 } // namespace
 
 juce::String OutputFormat::writableExtensions()
@@ -34,6 +43,15 @@ juce::String OutputFormat::writableExtensions()
     for (const auto& c : containers)
         names.add ("." + juce::String (c.extension));
     return names.joinIntoString (", ");
+}
+
+std::optional<juce::int64> OutputFormat::dataBytes (juce::int64 frames, int channels, int bytesPerSample)
+{
+    juce::int64 samples = 0, bytes = 0;
+    if (frames < 0 || __builtin_mul_overflow (frames, static_cast<juce::int64> (channels), &samples)
+        || __builtin_mul_overflow (samples, static_cast<juce::int64> (bytesPerSample), &bytes))
+        return {};
+    return bytes;
 }
 
 std::optional<juce::String> OutputFormat::choose (const juce::String& fileName, std::optional<int> bits, int channels,
@@ -68,16 +86,29 @@ std::optional<juce::String> OutputFormat::choose (const juce::String& fileName, 
     const auto chosenBits = bits.value_or (container->holdsFloat ? 32 : 24);
     result.format = container->type | sampleType (chosenBits);
     result.holdsIntegers = chosenBits != 32;
+    result.bytesPerSample = chosenBits / 8;
 
     if (container->type == SF_FORMAT_WAV)
     {
-        const auto dataBytes = frames * channels * (chosenBits / 8);
-        if (frames < 0 || dataBytes > riffLimitBytes)
+        if (couldPassSizeLimit (frames, channels, result.bytesPerSample))
         {
             result.format = SF_FORMAT_RF64 | sampleType (chosenBits);
             result.name = "RF64";
             result.downgradeWhenSmall = true;
         }
+        else
+        {
+            // The length is a promise: a file may hold more than its header says.
+            result.dataLimitBytes = sizeLimitBytes;
+        }
+    }
+    else if (container->type == SF_FORMAT_AIFF)
+    {
+        // A length that is not known may still fit; the writer stops at the limit.
+        if (frames >= 0 && couldPassSizeLimit (frames, channels, result.bytesPerSample))
+            return "cannot write " + fileName + ": " + juce::String (frames) + " samples of " + juce::String (channels)
+                   + (channels == 1 ? " channel" : " channels") + " would pass the 4 GB an AIFF file can hold; write .rf64, .w64 or .caf instead";
+        result.dataLimitBytes = sizeLimitBytes;
     }
 
     return {};

@@ -18,6 +18,37 @@ int findChoice (const juce::AudioParameterChoice& choice, const juce::String& te
     }
     return -1;
 }
+
+// Plain decimal notation: an optional sign, digits and at most one decimal point. Hexadecimal,
+// exponents, infinities and NaN are refused, as are spaces inside.
+bool isDecimalNumber (const std::string& text)
+{
+    size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    int digits = 0, points = 0;
+    for (; i < text.size(); ++i)
+    {
+        if (text[i] == '.')
+        {
+            if (++points > 1)
+                return false;
+        }
+        else if (text[i] >= '0' && text[i] <= '9')
+        {
+            ++digits;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+bool namesInfinityOrNaN (const juce::String& text)
+{
+    const auto word = text.trim().trimCharactersAtStart ("+-").toLowerCase();
+    return word == "inf" || word == "infinity" || word == "nan";
+}
 } // namespace
 
 std::optional<juce::String> setParameterFromText (BrevaneProcessor& processor, const juce::String& id, const juce::String& text)
@@ -44,12 +75,11 @@ std::optional<juce::String> setParameterFromText (BrevaneProcessor& processor, c
     else
     {
         const auto number = text.trim().toStdString();
-        char* end = nullptr;
-        const double parsed = number.empty() ? 0.0 : std::strtod (number.c_str(), &end);
-        if (number.empty() || end != number.c_str() + number.size())
-            return "'" + text + "' is not a value for " + id;
-        if (! std::isfinite (parsed))
+        if (namesInfinityOrNaN (text))
             return "'" + text + "' is not a finite number, as " + id + " needs";
+        if (! isDecimalNumber (number))
+            return "'" + text + "' is not a value for " + id + ": give a decimal number, such as 12 or -2.5";
+        const double parsed = std::strtod (number.c_str(), nullptr);
         value = static_cast<float> (parsed);
         if (value < range.start || value > range.end)
             return "value " + text + " for " + id + " is outside " + juce::String (range.start) + " to " + juce::String (range.end);

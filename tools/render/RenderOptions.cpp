@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "OutputFormat.h"
+#include "PathText.h"
 
 namespace
 {
@@ -35,29 +36,33 @@ juce::String RenderOptions::usage()
            "  --                       what follows is a file name, even if it starts with -\n";
 }
 
-std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args, RenderOptions& result)
+std::optional<juce::String> RenderOptions::parse (const std::vector<std::string>& arguments, RenderOptions& result)
 {
-    const auto fileFrom = [] (const juce::String& path)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    };
-
     bool onlyFileNames = false;
-    for (int i = 0; i < args.size(); ++i)
+    for (size_t i = 0; i < arguments.size(); ++i)
     {
-        const auto& arg = args[i];
+        const auto& bytes = arguments[i];
+        const auto arg = describePath (bytes);
         const auto needsValue = [&] (const juce::String&) -> std::optional<juce::String>
         {
-            if (i + 1 >= args.size())
+            if (i + 1 >= arguments.size())
                 return {};
-            return args[++i];
+            return describePath (arguments[++i]);
+        };
+        const auto needsPath = [&]() -> std::optional<std::string>
+        {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+                return {};
+            return arguments[++i];
         };
 
         if (onlyFileNames || ! arg.startsWith ("-") || arg == "-")
         {
-            if (result.input != juce::File())
+            if (! result.input.empty())
                 return "only one input file can be given (got " + arg + ")";
-            result.input = fileFrom (arg);
+            if (bytes.empty())
+                return juce::String ("the input file's name is empty");
+            result.input = bytes;
         }
         else if (arg == "--")
         {
@@ -69,10 +74,13 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         }
         else if (arg == "-o" || arg == "--output")
         {
-            const auto value = needsValue (arg);
+            const auto value = needsPath();
             if (! value)
                 return "missing file after " + arg;
-            result.output = fileFrom (*value);
+            // A name ending in a slash can only be a folder; it would be written as a file.
+            if (value->back() == '/')
+                return "the output " + describePath (*value) + " ends with /, which names a folder: give a file name";
+            result.output = *value;
         }
         else if (arg == "--set")
         {
@@ -84,10 +92,10 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         }
         else if (arg == "--state")
         {
-            const auto value = needsValue (arg);
+            const auto value = needsPath();
             if (! value)
                 return "missing file after --state";
-            result.state = fileFrom (*value);
+            result.state = *value;
         }
         else if (arg == "--block")
         {

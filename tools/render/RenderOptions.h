@@ -3,15 +3,17 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-// What the command line asks brevane-render to do.
+// What the command line asks brevane-render to do. Paths are kept as the bytes given, so that
+// names in any encoding reach the file system unchanged.
 struct RenderOptions
 {
-    juce::File input;  // none: render the built-in demo
-    juce::File output; // none: derived from the input (or the demo's name)
-    juce::File state;  // a project state or preset file, applied before the --set values
+    std::string input;  // empty: render the built-in demo
+    std::string output; // empty: derived from the input (or the demo's name)
+    std::string state;  // a project state or preset file, applied before the --set values
     std::vector<std::pair<juce::String, juce::String>> assignments; // --set ID=VALUE, in order
     int blockSize = 512;
     bool compensateLatency = true;
@@ -21,5 +23,5 @@ struct RenderOptions
     static juce::String usage();
 
     // Parses argv (without the program name). Returns an error message, or nothing on success.
-    static std::optional<juce::String> parse (const juce::StringArray& args, RenderOptions& result);
+    static std::optional<juce::String> parse (const std::vector<std::string>& args, RenderOptions& result);
 };

@@ -28,12 +28,16 @@ public:
     std::optional<juce::String> close();
 
 private:
-    SoundFileWriter (SNDFILE* file, int channels);
+    SoundFileWriter (SNDFILE* file, int descriptor, const OutputFormat& format, int channels);
 
     juce::String describeError() const;
+    void removeTimestampedPeakChunk();
 
     SNDFILE* file;
+    int descriptor;
+    OutputFormat format;
     int channels;
+    juce::int64 framesWritten = 0;
     std::vector<float> interleaved;
 
     JUCE_DECLARE_NON_COPYABLE (SoundFileWriter)

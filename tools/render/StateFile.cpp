@@ -1,5 +1,6 @@
 #include "StateFile.h"
 
+#include "PathText.h"
 #include "SystemError.h"
 
 #include <cerrno>
@@ -8,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::optional<juce::String> readStateFile (const juce::File& file, juce::MemoryBlock& data)
+std::optional<juce::String> readStateFile (const std::string& bytesOfPath, juce::MemoryBlock& data)
 {
-    const auto path = file.getFullPathName();
+    const auto path = describePath (bytesOfPath);
 
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
-    const int descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::open (bytesOfPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return errno == ENOENT ? "state file not found: " + path
                                : "cannot open state file " + path + ": " + describeSystemError (errno);

@@ -1,0 +1,14 @@
+#pragma once
+
+// Counts the allocations the calling thread makes between start and stop: operator new and
+// the malloc family, replaced in the test executable and exported from it, so that a plug-in
+// loaded with dlopen binds to them too. Allocations with code of a plug-in bundle on the call
+// stack are also counted apart, telling the plug-in's own from the hosting code's.
+struct AllocationCount
+{
+    long all = 0;
+    long fromPlugIn = 0; // with code in a .vst3 or .lv2 bundle on the stack
+};
+
+void startCountingAllocations();
+AllocationCount stopCountingAllocations();

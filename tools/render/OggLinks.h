@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+// The logical streams of an Ogg file that follow one another (a chained file: several
+// recordings joined end to end), found by walking the page headers without decoding.
+struct OggLinks
+{
+    std::vector<std::pair<juce::int64, juce::int64>> ranges; // [start, end) in bytes, in order
+    bool endsCleanly = false; // the last page is whole and closes its stream
+
+    // Reads the page headers of the file open on descriptor. A file that is not Ogg from its
+    // first byte gives one range over the whole file.
+    static OggLinks find (int descriptor, juce::int64 fileSize);
+};
