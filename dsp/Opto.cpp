@@ -1,5 +1,4 @@
 #include "Opto.h"
-#include "StereoLanes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -128,33 +127,34 @@ private:
 };
 
 //==============================================================================
-// One-pole follower with separate rise and fall times.
-template <typename T>
+// One-pole follower with separate rise and fall times, in double precision in both builds: the
+// 15 s stage moves by steps far below a float's resolution, and 1 - exp (...) loses a few
+// percent of its coefficient in single precision at high rates.
 struct EnvelopeFollower
 {
-    EnvelopeFollower (T attackMsToUse, T releaseMsToUse)
+    EnvelopeFollower (double attackMsToUse, double releaseMsToUse)
         : attackMs (attackMsToUse), releaseMs (releaseMsToUse)
     {
         // Until the first prepare the coefficients follow the 99 % definition, as the
         // smoothers do; prepare switches to the follower's own time-constant definition.
-        attackCoeff = onePoleCoefficient (attackMs, logResidual99<T>, sampleRate);
-        releaseCoeff = onePoleCoefficient (releaseMs, logResidual99<T>, sampleRate);
+        attackCoeff = onePoleCoefficient (attackMs, logResidual99<double>, sampleRate);
+        releaseCoeff = onePoleCoefficient (releaseMs, logResidual99<double>, sampleRate);
     }
 
-    void prepare (T newSampleRate)
+    void prepare (double newSampleRate)
     {
         sampleRate = newSampleRate;
         attackCoeff = onePoleCoefficient (attackMs, logResidual, sampleRate);
         releaseCoeff = onePoleCoefficient (releaseMs, logResidual, sampleRate);
     }
 
-    T process (T target)
+    double process (double target)
     {
         // Selects, not branches: a target hovering around the state would mispredict a branch
         // on nearly every frame. The state's own dependency chain is kept to sub, mul, add.
-        const T current = state;
-        const T coefficient = target > current ? attackCoeff : releaseCoeff;
-        const T moved = current + (target - current) * coefficient;
+        const double current = state;
+        const double coefficient = target > current ? attackCoeff : releaseCoeff;
+        const double moved = current + (target - current) * coefficient;
 
         // A target equal to the state leaves it as it is anyway. A NaN target holds it; so does
         // an infinite one, which would otherwise leave the state at infinity for good.
@@ -162,18 +162,21 @@ struct EnvelopeFollower
         return state;
     }
 
-    T sampleRate = static_cast<T> (defaultSampleRate);
-    T attackMs;
-    T releaseMs;
-    T attackCoeff;
-    T releaseCoeff;
-    T state = static_cast<T> (0);
-    T logResidual = logResidualTimeConstant<T>;
+    double sampleRate = defaultSampleRate;
+    double attackMs;
+    double releaseMs;
+    double attackCoeff;
+    double releaseCoeff;
+    double state = 0.0;
+    double logResidual = logResidualTimeConstant<double>;
 };
 
 //==============================================================================
-// Second-order low- or high-pass (RBJ cookbook, bandwidth form), Direct Form I, two channels.
-template <typename T>
+// Second-order low- or high-pass (RBJ cookbook, bandwidth form), Direct Form I, two channels,
+// designed and run in double precision in both builds. The 30 Hz high-pass has its poles
+// close to z = 1 (ever closer as the rate rises): in single precision its recursion amplifies
+// its own rounding by 67 dB at 48 kHz and 95 dB at 384 kHz, and its coefficients misplace
+// the poles at megahertz rates.
 struct Biquad
 {
     enum Type : std::int32_t
@@ -184,13 +187,13 @@ struct Biquad
 
     struct Section
     {
-        T a0, a1, a2, b0, b1, b2; // a1..b2 already divided by a0
-        T x1, x2, y1, y2;
+        double a0, a1, a2, b0, b1, b2; // a1..b2 already divided by a0
+        double x1, x2, y1, y2;
     };
 
     static constexpr float maxCornerShare = 0.45f; // of the sample rate
 
-    Biquad (Type typeToUse, T frequencyToUse, T qToUse)
+    Biquad (Type typeToUse, double frequencyToUse, double qToUse)
         : frequency (frequencyToUse), q (qToUse), type (typeToUse)
     {
         design();
@@ -206,81 +209,43 @@ struct Biquad
         design();
     }
 
+    // The cookbook design; the constants are the library's single-precision ones, widened.
     void design()
-    {
-        const auto single = designIn<T>();
-
-        for (auto& sec : sections)
-        {
-            sec.a0 = single.a0;
-            sec.a1 = single.a1;
-            sec.a2 = single.a2;
-            sec.b0 = single.b0;
-            sec.b1 = single.b1;
-            sec.b2 = single.b2;
-        }
-
-        // At megahertz rates (a high base rate oversampled) the 30 Hz poles sit so close to
-        // z = 1 that single-precision coefficients misplace them, even outside the unit circle.
-        // When rounding has eaten half the distance that keeps the poles complex, the section
-        // filters in double precision instead.
-        highPrecision = false;
-        if constexpr (std::is_same_v<T, float>)
-        {
-            const auto exact = designIn<double>();
-            const double exactMargin = 4.0 * exact.a2 - exact.a1 * exact.a1;
-            const double singleMargin = 4.0 * static_cast<double> (single.a2)
-                                        - static_cast<double> (single.a1) * static_cast<double> (single.a1);
-            highPrecision = exactMargin > 0.0 && singleMargin < 0.5 * exactMargin;
-
-            for (auto& p : precise)
-                p = { exact.a1, exact.a2, exact.b0, exact.b1, exact.b2, p.x1, p.x2, p.y1, p.y2 };
-        }
-    }
-
-    template <typename U>
-    struct Design
-    {
-        U a0, a1, a2, b0, b1, b2; // a1..b2 divided by a0
-    };
-
-    // The cookbook design, computed in the precision U.
-    template <typename U>
-    Design<U> designIn() const
     {
         // A corner at or above Nyquist (15 kHz at rates below 30 kHz) gives an unstable
         // section: the corner is held at 0.45 of the rate instead.
-        const U rate = static_cast<U> (sampleRate);
-        const U nyquistLimit = static_cast<U> (maxCornerShare * sampleRate);
-        const U f = static_cast<U> (frequency);
-        const U corner = f < nyquistLimit ? f : nyquistLimit;
-        const U w0 = corner * twoPi<U> / rate;
-        const U c = std::cos (w0);
-        const U s = std::sin (w0);
+        const double rate = sampleRate;
+        const double nyquistLimit = static_cast<double> (maxCornerShare * sampleRate);
+        const double corner = frequency < nyquistLimit ? frequency : nyquistLimit;
+        const double w0 = corner * twoPi<double> / rate;
+        const double c = std::cos (w0);
+        const double s = std::sin (w0);
 
         // q is read as the reciprocal of a bandwidth in octaves; no w0 / sin w0 correction.
-        const U one = static_cast<U> (1);
-        const U two = static_cast<U> (2);
-        const U qe = one / (two * std::sinh (halfLn2<U> / static_cast<U> (q)));
-        const U alpha = s / (two * qe);
+        const double qe = 1.0 / (2.0 * std::sinh (halfLn2<double> / q));
+        const double alpha = s / (2.0 * qe);
 
-        const U b0 = type == lowPassType ? (one - c) / two : (one + c) / two;
-        const U b1 = type == lowPassType ? one - c : -(one + c);
-        const U b2 = b0;
-        const U a0 = one + alpha;
-        const U a1 = static_cast<U> (-2) * c;
-        const U a2 = one - alpha;
+        const double b0 = type == lowPassType ? (1.0 - c) / 2.0 : (1.0 + c) / 2.0;
+        const double b1 = type == lowPassType ? 1.0 - c : -(1.0 + c);
+        const double a0 = 1.0 + alpha;
+        const double a1 = -2.0 * c;
+        const double a2 = 1.0 - alpha;
 
-        return { a0, a1 / a0, a2 / a0, b0 / a0, b1 / a0, b2 / a0 };
+        for (auto& sec : sections)
+        {
+            sec.a0 = a0;
+            sec.a1 = a1 / a0;
+            sec.a2 = a2 / a0;
+            sec.b0 = b0 / a0;
+            sec.b1 = b1 / a0;
+            sec.b2 = b0 / a0;
+        }
     }
 
-    T process (int channel, T x)
+    double process (int channel, double x)
     {
-        if (highPrecision)
-            return processPrecise (channel, x);
-
         auto& s = sections[channel];
-        const T y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+        const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
         s.y2 = s.y1;
         s.y1 = y;
         s.x2 = s.x1;
@@ -291,68 +256,43 @@ struct Biquad
     void clearState (int channel)
     {
         auto& s = sections[channel];
-        s.x1 = s.x2 = s.y1 = s.y2 = static_cast<T> (0);
-        auto& p = precise[channel];
-        p.x1 = p.x2 = p.y1 = p.y2 = 0.0;
+        s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
     }
-
-    bool filtersInDoublePrecision() const { return highPrecision; }
 
     Section sections[2] {};
     float sampleRate = defaultSampleRate;
-    T frequency;
-    T q;
+    double frequency;
+    double q;
     std::int32_t type;
-
-private:
-    // The same section in double precision, for designs single precision cannot hold.
-    struct PreciseSection
-    {
-        double a1, a2, b0, b1, b2;
-        double x1, x2, y1, y2;
-    };
-
-    T processPrecise (int channel, T input)
-    {
-        auto& s = precise[channel];
-        const auto x = static_cast<double> (input);
-        const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
-        s.y2 = s.y1;
-        s.y1 = y;
-        s.x2 = s.x1;
-        s.x1 = x;
-        return static_cast<T> (y);
-    }
-
-    PreciseSection precise[2] {};
-    bool highPrecision = false;
 };
 
 //==============================================================================
 // The stereo-linked engine behind Opto. The facade writes its targets and reads gainReduction.
+// Samples are of type T; the control path (settings, their smoothers, the gain computer and
+// the opto stages) runs in double precision in both builds, so that the float build lies as
+// close to the double build as its samples allow.
 template <typename T>
 class CompressorStereo
 {
 public:
-    static constexpr T smoothingMs = static_cast<T> (20);
+    static constexpr double smoothingMs = 20.0;
 
     virtual void prepare (float newSampleRate)
     {
-        fastStage.prepare (static_cast<T> (newSampleRate));
-        slowStage.prepare (static_cast<T> (newSampleRate));
-        ratioSmoother.prepare (static_cast<T> (newSampleRate));
-        thresholdSmoother.prepare (static_cast<T> (newSampleRate));
+        fastStage.prepare (newSampleRate);
+        slowStage.prepare (newSampleRate);
+        ratioSmoother.prepare (newSampleRate);
+        thresholdSmoother.prepare (newSampleRate);
     }
 
     void process (T& left, T& right, T sideChain)
     {
-        const T one = static_cast<T> (1);
         T key = static_cast<T> (0);
 
         if (sideChainOn)
-            key = sideChain * sideChainGainSmoother.process (sideChainGain);
+            key = sideChain * static_cast<T> (sideChainGainSmoother.process (sideChainGain));
 
-        const T g = inputGainSmoother.process (inputGain);
+        const auto g = static_cast<T> (inputGainSmoother.process (inputGain));
         left *= g;
         right *= g;
 
@@ -362,48 +302,59 @@ public:
         // NaN fails the comparison and takes the logarithm branch.
         const T level = floorLevel > x ? floorDb : static_cast<T> (20) * std::log10 (x);
 
-        const T thr = thresholdSmoother.process (threshold);
-        const T r = ratioSmoother.process (ratio);
-        const T slope = one - one / r;
+        const double thr = thresholdSmoother.process (threshold);
+        const double r = ratioSmoother.process (ratio);
+        const double gr = mixStages (targetFor (level, thr, 1.0 - 1.0 / r));
+        gainReduction = static_cast<T> (-gr);
 
-        // Hard knee; a NaN target passes through and the followers then hold.
-        const T over = slope * (level - thr);
-        const T target = static_cast<T> (0) > over ? static_cast<T> (0) : over;
-
-        const T fast = fastStage.process (target);
-        const T slow = slowStage.process (target);
-        const T gr = fast * (one - stageMix) + slow * stageMix;
-
-        gainReduction = -gr;
-
-        const T gain = std::pow (static_cast<T> (10), gr / static_cast<T> (-20));
+        const T gain = std::pow (static_cast<T> (10), static_cast<T> (gr / -20.0));
         left *= gain;
         right *= gain;
 
-        const T mu = makeUpSmoother.process (makeUpGain);
+        const auto mu = static_cast<T> (makeUpSmoother.process (makeUpGain));
         left *= mu;
         right *= mu;
 
         // Denormals must never enter the filters' recursion. Nothing between the four updates
         // touches the floating-point mode, so one switch covers them all.
         enableFlushToZero();
-        left = highPass.process (0, left);
-        right = highPass.process (1, right);
-        left = lowPass.process (0, left);
-        right = lowPass.process (1, right);
+        filterFrame (left, right);
+    }
 
-        // A NaN or infinity would stay in the filters' recursion for ever: it leaves once, then
-        // the channel's filters restart from silence. One test of the sum covers both channels
-        // on the common path.
-        if (! isFinite (left + right))
+    // The static curve: the gain-reduction target in dB for a detector level, a hard knee. A
+    // NaN passes through, and the opto stages then hold.
+    static double targetFor (T level, double threshold, double slope)
+    {
+        const double over = slope * (static_cast<double> (level) - threshold);
+        return 0.0 > over ? 0.0 : over;
+    }
+
+    // The two opto stages charged with target and mixed: the gain reduction in dB.
+    double mixStages (double target)
+    {
+        const double fast = fastStage.process (target);
+        const double slow = slowStage.process (target);
+        const double mix = static_cast<double> (stageMix);
+        return fast * (1.0 - mix) + slow * mix;
+    }
+
+    // Both output filters on one frame, in place. A NaN or infinity would stay in the filters'
+    // recursion for ever: it leaves once, then that channel's filters restart from silence.
+    // One test of the sum covers both channels on the common path.
+    void filterFrame (T& left, T& right)
+    {
+        left = static_cast<T> (lowPass.process (0, highPass.process (0, static_cast<double> (left))));
+        right = static_cast<T> (lowPass.process (1, highPass.process (1, static_cast<double> (right))));
+
+        if (isFinite (left + right))
+            return;
+
+        for (int channel = 0; channel < 2; ++channel)
         {
-            for (int channel = 0; channel < 2; ++channel)
+            if (! isFinite (channel == 0 ? left : right))
             {
-                if (! isFinite (channel == 0 ? left : right))
-                {
-                    highPass.clearState (channel);
-                    lowPass.clearState (channel);
-                }
+                highPass.clearState (channel);
+                lowPass.clearState (channel);
             }
         }
     }
@@ -419,7 +370,6 @@ public:
 
     void processChunk (T* left, T* right, const T* sideChain, int numFrames)
     {
-        const T one = static_cast<T> (1);
         T level[blockChunk], exponent[blockChunk], makeUp[blockChunk];
 
         // A smoother that rests on its target gives that target for the whole chunk.
@@ -430,9 +380,9 @@ public:
             T key = static_cast<T> (0);
             if (sideChainOn)
                 key = (sideChain != nullptr ? sideChain[i] : static_cast<T> (0))
-                      * (keyGainRests ? sideChainGain : sideChainGainSmoother.process (sideChainGain));
+                      * static_cast<T> (keyGainRests ? sideChainGain : sideChainGainSmoother.process (sideChainGain));
 
-            const T g = inputGainRests ? inputGain : inputGainSmoother.process (inputGain);
+            const auto g = static_cast<T> (inputGainRests ? inputGain : inputGainSmoother.process (inputGain));
             left[i] *= g;
             right[i] *= g;
             level[i] = sideChainOn ? std::abs (key) : (std::abs (left[i]) + std::abs (right[i])) * static_cast<T> (0.5);
@@ -442,31 +392,26 @@ public:
         for (int i = 0; i < numFrames; ++i)
             level[i] = floorLevel > level[i] ? floorDb : static_cast<T> (20) * exponent[i];
 
-        T gr = static_cast<T> (0);
+        double gr = 0.0;
         const bool thresholdRests = thresholdSmoother.restsAt (threshold);
         const bool ratioRests = ratioSmoother.restsAt (ratio);
         const bool makeUpRests = makeUpSmoother.restsAt (makeUpGain);
         for (int i = 0; i < numFrames; ++i)
         {
-            const T thr = thresholdRests ? threshold : thresholdSmoother.process (threshold);
-            const T r = ratioRests ? ratio : ratioSmoother.process (ratio);
+            const double thr = thresholdRests ? threshold : thresholdSmoother.process (threshold);
+            const double r = ratioRests ? ratio : ratioSmoother.process (ratio);
             if (! (r == slopeRatio))
             {
-                slope = one - one / r;
+                slope = 1.0 - 1.0 / r;
                 slopeRatio = r;
             }
 
-            const T over = slope * (level[i] - thr);
-            const T target = static_cast<T> (0) > over ? static_cast<T> (0) : over;
-
-            const T fast = fastStage.process (target);
-            const T slow = slowStage.process (target);
-            gr = fast * (one - stageMix) + slow * stageMix;
-            exponent[i] = gr / static_cast<T> (-20);
-            makeUp[i] = makeUpRests ? makeUpGain : makeUpSmoother.process (makeUpGain);
+            gr = mixStages (targetFor (level[i], thr, slope));
+            exponent[i] = static_cast<T> (gr / -20.0);
+            makeUp[i] = static_cast<T> (makeUpRests ? makeUpGain : makeUpSmoother.process (makeUpGain));
         }
         if (numFrames > 0)
-            gainReduction = -gr;
+            gainReduction = static_cast<T> (-gr);
 
         exp10Of (level, exponent, numFrames);
         for (int i = 0; i < numFrames; ++i)
@@ -492,140 +437,43 @@ public:
             out[i] = std::pow (static_cast<T> (10), in[i]);
     }
 
-    // The four output-filter updates of every frame and the recovery from a non-finite output,
-    // as process() does them.
     void filterOutput (T* left, T* right, int numFrames)
     {
-        if constexpr (std::is_same_v<T, float>)
-        {
-            if (! highPass.filtersInDoublePrecision() && ! lowPass.filtersInDoublePrecision())
-            {
-                filterOutputInLanes (left, right, numFrames);
-                return;
-            }
-        }
-
         for (int i = 0; i < numFrames; ++i)
-        {
-            left[i] = highPass.process (0, left[i]);
-            right[i] = highPass.process (1, right[i]);
-            left[i] = lowPass.process (0, left[i]);
-            right[i] = lowPass.process (1, right[i]);
-            clearNonFiniteChannels (left[i], right[i]);
-        }
-    }
-
-    void clearNonFiniteChannels (T left, T right)
-    {
-        if (isFinite (left + right))
-            return;
-
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            if (! isFinite (channel == 0 ? left : right))
-            {
-                highPass.clearState (channel);
-                lowPass.clearState (channel);
-            }
-        }
-    }
-
-    void filterOutputInLanes (T* left, T* right, int numFrames)
-    {
-        struct LaneSection
-        {
-            StereoLanes b0, b1, b2, a1, a2, x1, x2, y1, y2;
-
-            void load (const Biquad<T>& f)
-            {
-                const auto& l = f.sections[0];
-                const auto& r = f.sections[1];
-                b0 = StereoLanes::of (l.b0, r.b0);
-                b1 = StereoLanes::of (l.b1, r.b1);
-                b2 = StereoLanes::of (l.b2, r.b2);
-                a1 = StereoLanes::of (l.a1, r.a1);
-                a2 = StereoLanes::of (l.a2, r.a2);
-                x1 = StereoLanes::of (l.x1, r.x1);
-                x2 = StereoLanes::of (l.x2, r.x2);
-                y1 = StereoLanes::of (l.y1, r.y1);
-                y2 = StereoLanes::of (l.y2, r.y2);
-            }
-
-            void store (Biquad<T>& f) const
-            {
-                auto& l = f.sections[0];
-                auto& r = f.sections[1];
-                x1.store (&l.x1, &r.x1);
-                x2.store (&l.x2, &r.x2);
-                y1.store (&l.y1, &r.y1);
-                y2.store (&l.y2, &r.y2);
-            }
-
-            StereoLanes process (StereoLanes x)
-            {
-                const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                y2 = y1;
-                y1 = y;
-                x2 = x1;
-                x1 = x;
-                return y;
-            }
-        };
-
-        LaneSection high, low;
-        high.load (highPass);
-        low.load (lowPass);
-
-        for (int i = 0; i < numFrames; ++i)
-        {
-            const auto y = low.process (high.process (StereoLanes::load (left + i, right + i)));
-            y.store (left + i, right + i);
-
-            if (! isFinite (left[i] + right[i]))
-            {
-                high.store (highPass);
-                low.store (lowPass);
-                clearNonFiniteChannels (left[i], right[i]);
-                high.load (highPass);
-                low.load (lowPass);
-            }
-        }
-
-        high.store (highPass);
-        low.store (lowPass);
+            filterFrame (left[i], right[i]);
     }
 
     // The slope 1 - 1/ratio for the ratio it was computed for: one division per ratio, not
     // per frame.
-    T slope = static_cast<T> (0);
-    T slopeRatio = static_cast<T> (0);
+    double slope = 0.0;
+    double slopeRatio = 0.0;
 
-    T ratio = static_cast<T> (4);
-    T threshold = static_cast<T> (0);
+    double ratio = 4.0;
+    double threshold = 0.0;
     T gainReduction = static_cast<T> (0);
-    T stageMix = static_cast<T> (0.4f);
+    double stageMix = static_cast<double> (0.4f);
     bool sideChainOn = false;
     T floorDb = static_cast<T> (-96);
     T floorLevel = std::pow (static_cast<T> (10), static_cast<T> (-96) / static_cast<T> (20));
-    EnvelopeFollower<T> fastStage { static_cast<T> (10), static_cast<T> (60) };
-    EnvelopeFollower<T> slowStage { static_cast<T> (10), static_cast<T> (15000) };
-    Smoother<T> ratioSmoother { smoothingMs, logResidual99<T>, static_cast<T> (1) };
-    Smoother<T> thresholdSmoother { smoothingMs, logResidual99<T>, static_cast<T> (0) };
-    T inputGain = static_cast<T> (1);
-    Smoother<T> inputGainSmoother { smoothingMs, logResidual99<T>, static_cast<T> (1) };
-    T makeUpGain = static_cast<T> (1);
-    Smoother<T> makeUpSmoother { smoothingMs, logResidual99<T>, static_cast<T> (1) };
-    Biquad<T> highPass { Biquad<T>::highPassType, static_cast<T> (30), static_cast<T> (0.5f) };
-    Biquad<T> lowPass { Biquad<T>::lowPassType, static_cast<T> (15000), static_cast<T> (0.5f) };
-    T sideChainGain = static_cast<T> (1);
-    Smoother<T> sideChainGainSmoother { smoothingMs, logResidual99<T>, static_cast<T> (1) };
+    EnvelopeFollower fastStage { 10.0, 60.0 };
+    EnvelopeFollower slowStage { 10.0, 15000.0 };
+    Smoother<double> ratioSmoother { smoothingMs, logResidual99<double>, 1.0 };
+    Smoother<double> thresholdSmoother { smoothingMs, logResidual99<double>, 0.0 };
+    double inputGain = 1.0;
+    Smoother<double> inputGainSmoother { smoothingMs, logResidual99<double>, 1.0 };
+    double makeUpGain = 1.0;
+    Smoother<double> makeUpSmoother { smoothingMs, logResidual99<double>, 1.0 };
+    Biquad highPass { Biquad::highPassType, 30.0, static_cast<double> (0.5f) };
+    Biquad lowPass { Biquad::lowPassType, 15000.0, static_cast<double> (0.5f) };
+    double sideChainGain = 1.0;
+    Smoother<double> sideChainGainSmoother { smoothingMs, logResidual99<double>, 1.0 };
 };
 
 //==============================================================================
-template <typename T>
-static T decibelsToGain (T dB)
+// In double precision in both builds, as the control path that uses it.
+static double decibelsToGain (double dB)
 {
-    return std::pow (static_cast<T> (10), dB / static_cast<T> (20));
+    return std::pow (10.0, dB / 20.0);
 }
 
 template <typename T>
@@ -637,9 +485,15 @@ template <typename T>
 Opto<T>::~Opto() = default;
 
 template <typename T>
+void Opto<T>::reset()
+{
+    *engine = CompressorStereo<T>();
+}
+
+template <typename T>
 void Opto<T>::init (float sampleRate)
 {
-    const auto rate = static_cast<T> (sampleRate);
+    const auto rate = static_cast<double> (sampleRate);
     engine->inputGainSmoother.prepare (rate);
     engine->prepare (sampleRate);
     engine->highPass.prepare (sampleRate);
@@ -693,13 +547,13 @@ void Opto<T>::setSideChain (bool on)
 template <typename T>
 void Opto<T>::setLimiter (bool on)
 {
-    engine->ratio = on ? static_cast<T> (100) : static_cast<T> (4);
+    engine->ratio = on ? 100.0 : 4.0;
 }
 
 template <typename T>
 void Opto<T>::setGain (T gainDb)
 {
-    const T gain = decibelsToGain (gainDb);
+    const double gain = decibelsToGain (static_cast<double> (gainDb));
     engine->inputGain = gain;
     engine->sideChainGain = gain;
 }
@@ -707,13 +561,13 @@ void Opto<T>::setGain (T gainDb)
 template <typename T>
 void Opto<T>::setThreshold (T thresholdDb)
 {
-    engine->threshold = thresholdDb;
+    engine->threshold = static_cast<double> (thresholdDb);
 }
 
 template <typename T>
 void Opto<T>::setMakeUp (T gainDb)
 {
-    engine->makeUpGain = decibelsToGain (gainDb);
+    engine->makeUpGain = decibelsToGain (static_cast<double> (gainDb));
 }
 
 template <typename T>

@@ -43,6 +43,10 @@ public:
     Opto (const Opto&) = delete;
     Opto& operator= (const Opto&) = delete;
 
+    // Returns every state, smoothed value and setting to what construction gave (configured
+    // for 44100 Hz, so init follows): what was processed before leaves no trace.
+    void reset();
+
     // Prepares the smoothers, detector stages and filters for a new rate. Gain reduction in
     // progress and smoothed values carry over; only the filter states are cleared.
     void init (float sampleRate) override;

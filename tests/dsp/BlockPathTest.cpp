@@ -189,7 +189,7 @@ TEST (LaneOversampler, EveryLaneMatchesThePlainOneChannelForm)
     {
         Drovak::LaneOversampler os;
         ASSERT_TRUE (os.setStage (0, up, 5, down, 6));
-        os.prepare (1, 64, false);
+        os.prepare (1, 64);
 
         std::vector<std::vector<float>> in;
         for (int c = 0; c < numChannels; ++c)
