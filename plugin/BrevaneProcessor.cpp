@@ -15,6 +15,7 @@ constexpr float lowCutBypassHz = 21.0f; // at and below this the main signal is 
 constexpr float lowCutQ = 1.0f;
 constexpr float lowCutMaxCornerShare = 0.45f; // of the rate: a high-pass at Nyquist is unstable
 constexpr double gainRampSeconds = 0.02;
+constexpr float ladderInitialCutoffHz = 200.0f; // juce::dsp::LadderFilter's own default
 
 // The parameter tree's type, as the constructor names it. Restoring a state names the new tree
 // with it rather than reading the current tree, which another thread may be replacing.
@@ -26,16 +27,26 @@ const char* const stateType = "Brevane";
 constexpr int minPieceLength = 64;
 constexpr int maxPieceLengthLimit = 2048;
 
-// A NaN or infinity from upstream would stay in every recursive filter of the chain for ever;
-// it enters as silence instead.
-void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+// A sample beyond +100 dBFS is no audio but a broken host or file. Taken at its word it would
+// overflow the filters at one factor and not at another, come out as a burst far above full
+// scale and duck the signal for a minute through the slow stage; a NaN or infinity would stay
+// in every recursive filter for ever. Each enters as silence instead, at every factor alike.
+constexpr float absurdLevel = 1.0e5f;
+
+void replaceAbsurdSamples (juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = (samples[i] - samples[i] == 0.0f) ? samples[i] : 0.0f;
+            samples[i] = std::abs (samples[i]) <= absurdLevel ? samples[i] : 0.0f; // NaN fails the test too
     }
+}
+
+// A rate the chain can be designed for.
+bool isUsableRate (double sampleRate)
+{
+    return std::isfinite (sampleRate) && sampleRate >= 1.0;
 }
 
 int factorOf (int oversamplingIndex)
@@ -120,6 +131,15 @@ const juce::String BrevaneProcessor::getName() const { return "Brevane"; }
 //==============================================================================
 void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // A NaN, negative or zero rate would leave NaN coefficients in every filter and stage: it
+    // is ignored, and the last good preparation stays. Without one the output is silence.
+    if (! isUsableRate (sampleRate))
+    {
+        silentUntilPrepared = ! prepared;
+        return;
+    }
+
+    silentUntilPrepared = false;
     const auto numChannels = getTotalNumOutputChannels();
 
     maxPieceLength = juce::jlimit (minPieceLength, maxPieceLengthLimit, samplesPerBlock);
@@ -139,6 +159,8 @@ void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     sideChainBuffer.setSize (1, maxPieceLength, false, false, true);
     upsampled.setSize (3, maxPieceLength << Parameters::maxOversamplingIndex, false, false, true);
 
+    // Every preparation starts clean: nothing processed before leaves a trace.
+    compressor.reset();
     const auto index = currentOversamplingIndex;
     currentOversamplingIndex = -1;
     applyOversamplingIndex (index, sampleRate);
@@ -153,6 +175,10 @@ void BrevaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     compressor.setGain (0.0f);
 
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (maxPieceLength), static_cast<juce::uint32> (numChannels) };
+    // From the filter's construction settings, as the first preparation finds them: preparing
+    // alone would keep the cutoff and resonance the last audio glided to.
+    sideChainFilter.setCutoffFrequencyHz (ladderInitialCutoffHz);
+    sideChainFilter.setResonance (0.0f);
     sideChainFilter.prepare (spec);
 
     // Each gain restarts from 0, so the first block after every preparation fades in.
@@ -208,6 +234,12 @@ void BrevaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
+    if (silentUntilPrepared)
+    {
+        buffer.clear();
+        return;
+    }
+
     // Before the first preparation nothing of the chain exists: the audio passes unchanged.
     if (! prepared || buffer.getNumChannels() == 0)
         return;
@@ -244,7 +276,7 @@ void BrevaneProcessor::processPiece (juce::AudioBuffer<float>& buffer)
     const auto numChannels = buffer.getNumChannels();
     const auto stereo = numChannels >= 2;
 
-    replaceNonFiniteSamples (buffer);
+    replaceAbsurdSamples (buffer);
 
     const auto index = juce::jlimit (0, Parameters::maxOversamplingIndex, static_cast<int> (oversamplingIndex.read()));
     if (index != currentOversamplingIndex)

@@ -141,6 +141,7 @@ private:
 
     // Set by prepareToPlay: the chain's objects exist and the longest piece they can take.
     bool prepared = false;
+    bool silentUntilPrepared = false; // only unusable rates were offered so far
     int maxPieceLength = 0;
     float compressorSampleRate = 44100.0f;
     double preparedSampleRate = 44100.0;
