@@ -1,6 +1,8 @@
-// The engine's building blocks are private to the library's source file; this test is the
-// one place that compiles that file directly, to reach them.
-#include "Opto.cpp"
+// The engine and its building blocks, each through its own header.
+#include "Biquad.h"
+#include "CompressorStereo.h"
+#include "EnvelopeFollower.h"
+#include "Smoother.h"
 
 #include <gtest/gtest.h>
 
