@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DoubleLanes.h"
 #include "Numerics.h"
 
 #include <cmath>
@@ -102,6 +103,54 @@ struct Biquad
     double frequency;
     double q;
     std::int32_t type;
+};
+
+// A Biquad's two channels in the lanes of one register, for a run of frames: load, process
+// frame by frame, store the states back. Per channel the same arithmetic as Biquad::process.
+struct BiquadLanes
+{
+    explicit BiquadLanes (const Biquad& f) { load (f); }
+
+    void load (const Biquad& f)
+    {
+        const auto& l = f.sections[0];
+        const auto& r = f.sections[1];
+        b0 = DoubleLanes::of (l.b0, r.b0);
+        b1 = DoubleLanes::of (l.b1, r.b1);
+        b2 = DoubleLanes::of (l.b2, r.b2);
+        a1 = DoubleLanes::of (l.a1, r.a1);
+        a2 = DoubleLanes::of (l.a2, r.a2);
+        x1 = DoubleLanes::of (l.x1, r.x1);
+        x2 = DoubleLanes::of (l.x2, r.x2);
+        y1 = DoubleLanes::of (l.y1, r.y1);
+        y2 = DoubleLanes::of (l.y2, r.y2);
+    }
+
+    void store (Biquad& f) const
+    {
+        auto& l = f.sections[0];
+        auto& r = f.sections[1];
+        l.x1 = x1.left();
+        r.x1 = x1.right();
+        l.x2 = x2.left();
+        r.x2 = x2.right();
+        l.y1 = y1.left();
+        r.y1 = y1.right();
+        l.y2 = y2.left();
+        r.y2 = y2.right();
+    }
+
+    DoubleLanes process (DoubleLanes x)
+    {
+        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = x;
+        return y;
+    }
+
+    DoubleLanes b0, b1, b2, a1, a2, x1, x2, y1, y2;
 };
 
 } // namespace Compressor

@@ -4,6 +4,7 @@
 #include "EnvelopeFollower.h"
 #include "Numerics.h"
 #include "Smoother.h"
+#include "VectorMath.h"
 
 #include <cmath>
 
@@ -45,14 +46,18 @@ public:
         const T x = sideChainOn ? std::abs (key) : (std::abs (left) + std::abs (right)) * static_cast<T> (0.5);
 
         // NaN fails the comparison and takes the logarithm branch.
-        const T level = floorLevel > x ? floorDb : static_cast<T> (20) * std::log10 (x);
+        T logOfX;
+        VectorMath::log10 (&logOfX, &x, 1);
+        const T level = floorLevel > x ? floorDb : static_cast<T> (20) * logOfX;
 
         const double thr = thresholdSmoother.process (threshold);
         const double r = ratioSmoother.process (ratio);
         const double gr = mixStages (targetFor (level, thr, 1.0 - 1.0 / r));
         gainReduction = static_cast<T> (-gr);
 
-        const T gain = std::pow (static_cast<T> (10), static_cast<T> (gr / -20.0));
+        const auto exponent = static_cast<T> (gr / -20.0);
+        T gain;
+        VectorMath::exp10 (&gain, &exponent, 1);
         left *= gain;
         right *= gain;
 
@@ -91,9 +96,12 @@ public:
         left = static_cast<T> (lowPass.process (0, highPass.process (0, static_cast<double> (left))));
         right = static_cast<T> (lowPass.process (1, highPass.process (1, static_cast<double> (right))));
 
-        if (isFinite (left + right))
-            return;
+        if (! isFinite (left + right))
+            clearNonFiniteChannels (left, right);
+    }
 
+    void clearNonFiniteChannels (T left, T right)
+    {
         for (int channel = 0; channel < 2; ++channel)
         {
             if (! isFinite (channel == 0 ? left : right))
@@ -105,12 +113,9 @@ public:
     }
 
     // The block form of process(): the same steps for every frame, in passes over up to
-    // blockChunk frames: input gain and detector; the logarithms; the serial gain computer and
-    // envelopes; the powers of ten and the gains; the output filters, both channels in lanes.
-    // The results are process()'s to the last bit. The logarithm and the power stay the C
-    // library's: a vectorised pair that differs in the last bit now and then would be heard
-    // far above that, since the output high-pass (poles close to z = 1) amplifies the
-    // difference its own rounding makes on two paths once they differ at all.
+    // blockChunk frames: input gain and detector; the logarithms (vectorised); the serial gain
+    // computer and envelopes; the powers of ten (vectorised) and the gains; the output
+    // filters. The results are process()'s to the last bit.
     static constexpr int blockChunk = 64;
 
     void processChunk (T* left, T* right, const T* sideChain, int numFrames)
@@ -133,7 +138,7 @@ public:
             level[i] = sideChainOn ? std::abs (key) : (std::abs (left[i]) + std::abs (right[i])) * static_cast<T> (0.5);
         }
 
-        log10Of (exponent, level, numFrames);
+        VectorMath::log10 (exponent, level, numFrames);
         for (int i = 0; i < numFrames; ++i)
             level[i] = floorLevel > level[i] ? floorDb : static_cast<T> (20) * exponent[i];
 
@@ -158,7 +163,7 @@ public:
         if (numFrames > 0)
             gainReduction = static_cast<T> (-gr);
 
-        exp10Of (level, exponent, numFrames);
+        VectorMath::exp10 (level, exponent, numFrames);
         for (int i = 0; i < numFrames; ++i)
         {
             left[i] *= level[i];
@@ -170,22 +175,27 @@ public:
         filterOutput (left, right, numFrames);
     }
 
-    static void log10Of (T* out, const T* in, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = std::log10 (in[i]);
-    }
-
-    static void exp10Of (T* out, const T* in, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = std::pow (static_cast<T> (10), in[i]);
-    }
-
+    // filterFrame over a run of frames, both channels in the lanes of one register.
     void filterOutput (T* left, T* right, int numFrames)
     {
+        BiquadLanes high (highPass), low (lowPass);
         for (int i = 0; i < numFrames; ++i)
-            filterFrame (left[i], right[i]);
+        {
+            const auto y = low.process (high.process (DoubleLanes::of (static_cast<double> (left[i]), static_cast<double> (right[i]))));
+            left[i] = static_cast<T> (y.left());
+            right[i] = static_cast<T> (y.right());
+
+            if (! isFinite (left[i] + right[i]))
+            {
+                high.store (highPass);
+                low.store (lowPass);
+                clearNonFiniteChannels (left[i], right[i]);
+                high.load (highPass);
+                low.load (lowPass);
+            }
+        }
+        high.store (highPass);
+        low.store (lowPass);
     }
 
     // The slope 1 - 1/ratio for the ratio it was computed for: one division per ratio, not
