@@ -239,7 +239,7 @@ TEST (Biquad, StaysStableAtLowSampleRates)
 }
 
 // 352.8 kHz oversampled 8x runs the engine at 2.8 MHz: the 15 s stage must still release and
-// the 30 Hz high-pass must still block DC, though single precision cannot design them there.
+// the 30 Hz high-pass must still block DC, with poles a hair inside z = 1.
 TEST (Engine, StaysUsableAtMegahertzRates)
 {
     constexpr float megaRate = 352800.0f * 8.0f;
