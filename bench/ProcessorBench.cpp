@@ -187,8 +187,6 @@ void hostBlockSizes (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (floor)->Unit (benchmark::kMicrosecond);
-
 BENCHMARK (processBlock)
     ->ArgNames ({ "os_index", "sidechain" })
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })
@@ -203,3 +201,6 @@ BENCHMARK (hostBlockSizes)
     ->Args ({ 3, 16, 16 })
     ->Args ({ 3, 1, 512 })
     ->Unit (benchmark::kMicrosecond);
+
+// Last: a CSV report takes its columns from the first row, and the floor has fewer counters.
+BENCHMARK (floor)->Unit (benchmark::kMicrosecond);
