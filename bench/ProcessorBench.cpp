@@ -1,16 +1,20 @@
 // Nanoseconds per stereo frame (at the host's rate) of the plug-in's whole block chain at
 // 48 kHz, for each oversampling factor with the side-chain off and on, and for hostile block
 // sizes. Each figure also comes as ratios measured in the same run:
-//   x_floor     to the plain loop of one log10f and one powf per frame;
-//   x_reference to the chain as it first shipped (tests/reference), run on the same blocks.
+//   x_floor     to the plain loop of one log10f and one powf per frame (also a benchmark of
+//               its own, "floor");
+//   x_reference to the plain reference chain (tests/reference: JUCE's stages around the
+//               library's double build), run on the same blocks.
+// Every time is the thread's CPU time: on a shared machine, time spent descheduled would
+// otherwise land in one side of a ratio and not the other.
 #include "BrevaneProcessor.h"
 #include "ReferenceChain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 
 namespace
@@ -40,6 +44,13 @@ const juce::AudioBuffer<float>& source()
     return buffer;
 }
 
+double cpuTimeNs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) * 1.0e9 + static_cast<double> (t.tv_nsec);
+}
+
 // Runs process on consecutive blocks of the source for about a fifth of a second of CPU
 // time and returns the nanoseconds per frame.
 template <typename Process>
@@ -49,9 +60,9 @@ double timePerFrame (int blockSize, Process&& process)
     const auto& in = source();
     long frames = 0;
     int next = 0;
-    const auto start = std::chrono::steady_clock::now();
-    auto elapsed = std::chrono::nanoseconds (0);
-    while (elapsed < std::chrono::milliseconds (200))
+    const auto start = cpuTimeNs();
+    double elapsed = 0.0;
+    while (elapsed < 2.0e8)
     {
         for (int k = 0; k < 64; ++k)
         {
@@ -61,35 +72,33 @@ double timePerFrame (int blockSize, Process&& process)
             next = next + 2 * blockSize <= sourceLength ? next + blockSize : 0;
             frames += blockSize;
         }
-        elapsed = std::chrono::steady_clock::now() - start;
+        elapsed = cpuTimeNs() - start;
     }
-    return static_cast<double> (elapsed.count()) / static_cast<double> (frames);
+    return elapsed / static_cast<double> (frames);
 }
 
 // The floor every ratio refers to: one log10f and one powf per frame, as a dB-domain gain
 // computer needs, and nothing else.
+void floorBlock (juce::AudioBuffer<float>& b, float& state)
+{
+    auto* l = b.getWritePointer (0);
+    auto* r = b.getWritePointer (1);
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        const float x = (std::abs (l[i]) + std::abs (r[i])) * 0.5f + 1.0e-9f;
+        const float over = 0.75f * (20.0f * std::log10 (x) + 24.0f);
+        state += ((over > 0.0f ? over : 0.0f) - state) * 0.01f;
+        const float g = std::pow (10.0f, state / -20.0f);
+        l[i] *= g;
+        r[i] *= g;
+    }
+    benchmark::DoNotOptimize (l);
+}
+
 double floorNsPerFrame()
 {
-    static const double ns = []
-    {
-        float state = 0.0f;
-        return timePerFrame (256, [&state] (juce::AudioBuffer<float>& b)
-                             {
-                                 auto* l = b.getWritePointer (0);
-                                 auto* r = b.getWritePointer (1);
-                                 for (int i = 0; i < b.getNumSamples(); ++i)
-                                 {
-                                     const float x = (std::abs (l[i]) + std::abs (r[i])) * 0.5f + 1.0e-9f;
-                                     const float over = 0.75f * (20.0f * std::log10 (x) + 24.0f);
-                                     state += ((over > 0.0f ? over : 0.0f) - state) * 0.01f;
-                                     const float g = std::pow (10.0f, state / -20.0f);
-                                     l[i] *= g;
-                                     r[i] *= g;
-                                 }
-                                 benchmark::DoNotOptimize (l);
-                             });
-    }();
-    return ns;
+    float state = 0.0f;
+    return timePerFrame (256, [&state] (juce::AudioBuffer<float>& b) { floorBlock (b, state); });
 }
 
 struct Setup
@@ -149,6 +158,23 @@ void run (benchmark::State& state, const Setup& s)
     state.counters["x_reference"] = ns / referenceNsPerFrame (s);
 }
 
+void floor (benchmark::State& state)
+{
+    juce::AudioBuffer<float> block (2, 256);
+    const auto& in = source();
+    int next = 0;
+    float envelope = 0.0f;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, in, c, next, 256);
+        floorBlock (block, envelope);
+        next = next + 512 <= sourceLength ? next + 256 : 0;
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter (static_cast<double> (state.iterations()) * 256,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void processBlock (benchmark::State& state)
 {
     run (state, { static_cast<int> (state.range (0)), state.range (1) != 0, 256, 256 });
@@ -175,3 +201,6 @@ BENCHMARK (hostBlockSizes)
     ->Args ({ 3, 16, 16 })
     ->Args ({ 3, 1, 512 })
     ->Unit (benchmark::kMicrosecond);
+
+// Last: a CSV report takes its columns from the first row, and the floor has fewer counters.
+BENCHMARK (floor)->Unit (benchmark::kMicrosecond);

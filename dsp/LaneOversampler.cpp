@@ -18,10 +18,9 @@ bool LaneOversampler::setStage (int stage, const float* up, int numUp, const flo
     return true;
 }
 
-void LaneOversampler::prepare (int numStagesToUse, int maxInputLength, bool snapStatesToZero)
+void LaneOversampler::prepare (int numStagesToUse, int maxInputLength)
 {
     numStages = numStagesToUse < 1 ? 1 : (numStagesToUse > maxStages ? maxStages : numStagesToUse);
-    snapToZero = snapStatesToZero;
 
     auto length = static_cast<size_t> (maxInputLength > 0 ? maxInputLength : 1);
     gathered.assign (length, FourLanes::all (0.0f));
@@ -56,7 +55,6 @@ void LaneOversampler::processUp (const float* const* channels, int numChannels, 
     for (int k = 0; k < numStages; ++k)
     {
         upStage (stages[k], input, numSamples);
-        snap (stages[k].upState, stages[k].numUp);
         input = stages[k].output.data();
         numSamples *= 2;
     }
@@ -88,7 +86,6 @@ void LaneOversampler::processDown (float* const* channels, int numChannels, int 
     for (int k = numStages - 1; k >= 0; --k)
     {
         downStage (stages[k], k > 0 ? stages[k - 1].output.data() : gathered.data(), numSamples << k);
-        snap (stages[k].downState, stages[k].numDown);
     }
 
     float lanes[4];
@@ -180,23 +177,6 @@ void LaneOversampler::downStage (Stage& stage, FourLanes* output, int numSamples
     stage.delay = delay;
     for (int n = 0; n < numAll; ++n)
         stage.downState[n] = state[n];
-}
-
-// States within 1e-8 of zero become zero, as the one-channel form does after every call.
-void LaneOversampler::snap (FourLanes* states, int count) const
-{
-    if (! snapToZero)
-        return;
-
-    float lanes[4];
-    for (int n = 0; n < count; ++n)
-    {
-        states[n].store (lanes);
-        for (auto& x : lanes)
-            if (! (x < -1.0e-8f || x > 1.0e-8f))
-                x = 0.0f;
-        states[n] = FourLanes::of (lanes[0], lanes[1], lanes[2], lanes[3]);
-    }
 }
 
 } // namespace Drovak

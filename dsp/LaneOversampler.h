@@ -11,8 +11,9 @@ namespace Drovak
 // all-pass chains per stage, the direct and the delayed path), for up to four channels at
 // once, one per SIMD lane: a stereo signal and its dry copy cost what one channel would. The
 // coefficients come from the caller's design. Per channel the arithmetic is exactly that of
-// the usual one-channel-at-a-time form; optionally the filter states snap to zero after every
-// call as that form does on x86.
+// the usual one-channel-at-a-time form. The states never snap to zero between calls (the
+// caller's flush-to-zero mode keeps denormals out), so how a signal is cut into blocks does
+// not change the result.
 class LaneOversampler
 {
 public:
@@ -25,7 +26,7 @@ public:
     bool setStage (int stage, const float* up, int numUp, const float* down, int numDown);
 
     // Allocates for inputs of up to maxInputLength samples and clears the states.
-    void prepare (int numStagesToUse, int maxInputLength, bool snapStatesToZero);
+    void prepare (int numStagesToUse, int maxInputLength);
 
     void reset();
 
@@ -56,12 +57,10 @@ private:
 
     static void upStage (Stage& stage, const FourLanes* input, int numSamples);
     static void downStage (Stage& stage, FourLanes* output, int numSamples);
-    void snap (FourLanes* states, int count) const;
 
     Stage stages[maxStages];
     std::vector<FourLanes> gathered; // the input, one lane per channel
     int numStages = 1;
-    bool snapToZero = false;
 };
 
 } // namespace Drovak

@@ -3,23 +3,10 @@
 #include <memory>
 
 // Drovak: a small, framework-free compressor library. Class templates on the sample type,
-// instantiated for float and double in Opto.cpp.
+// instantiated for float and double in Opto.cpp; the building blocks (Smoother,
+// EnvelopeFollower, Biquad) and the engine (CompressorStereo) each have a header of their own.
 namespace Drovak
 {
-
-// Root of the library's processors of sample type T.
-template <typename T>
-class Processor
-{
-public:
-    virtual ~Processor() = default;
-
-    // The rate is single precision in every build.
-    virtual void init (float sampleRate) = 0;
-    virtual void processMono (T& sample, T sideChain) = 0;
-    virtual void processStereo (T& left, T& right, T sideChain) = 0;
-};
-
 namespace Compressor
 {
 
@@ -34,24 +21,29 @@ class CompressorStereo;
 // every rate change, then one process call per frame with setters in between. Nothing
 // allocates after construction, so every call is fit for a real-time audio thread.
 template <typename T>
-class Opto : public Processor<T>
+class Opto
 {
 public:
     Opto();
-    ~Opto() override;
+    ~Opto();
 
     Opto (const Opto&) = delete;
     Opto& operator= (const Opto&) = delete;
 
+    // Returns every state, smoothed value and setting to what construction gave (configured
+    // for 44100 Hz, so init follows): what was processed before leaves no trace.
+    void reset();
+
     // Prepares the smoothers, detector stages and filters for a new rate. Gain reduction in
     // progress and smoothed values carry over; only the filter states are cleared.
-    void init (float sampleRate) override;
+    // The rate is single precision in every build.
+    void init (float sampleRate);
 
     // Processes one sample in place as a stereo frame of two identical channels.
-    void processMono (T& sample, T sideChain) override;
+    void processMono (T& sample, T sideChain);
 
     // Processes one frame in place. sideChain is read only while side-chain detection is on.
-    void processStereo (T& left, T& right, T sideChain) override;
+    void processStereo (T& left, T& right, T sideChain);
 
     // Processes numFrames frames in place with exactly the results of one processStereo call
     // per frame, in passes over the block that leave the per-frame overhead behind and run
@@ -61,22 +53,22 @@ public:
     void processBlock (T* left, T* right, const T* sideChain, int numFrames);
 
     // Detector listens to the sideChain argument (times the side-chain gain) instead of the programme.
-    virtual void setSideChain (bool on);
+    void setSideChain (bool on);
 
     // Ratio target 100:1 when on, 4:1 when off; the ratio glides there over about 20 ms.
-    virtual void setLimiter (bool on);
+    void setLimiter (bool on);
 
     // Input gain and side-chain gain target, in dB.
-    virtual void setGain (T gainDb);
+    void setGain (T gainDb);
 
     // Threshold target in dB relative to full scale.
-    virtual void setThreshold (T thresholdDb);
+    void setThreshold (T thresholdDb);
 
     // Make-up gain target, in dB.
-    virtual void setMakeUp (T gainDb);
+    void setMakeUp (T gainDb);
 
     // Gain reduction applied to the latest frame in dB: 0 or below (-6 = turned down by 6 dB).
-    virtual T getGainReduction() const;
+    T getGainReduction() const;
 
 private:
     std::unique_ptr<CompressorStereo<T>> engine;

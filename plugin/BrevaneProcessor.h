@@ -1,34 +1,25 @@
 #pragma once
 
 #include "CachedParameter.h"
-#include "Opto.h"
+#include "ChainSettings.h"
+#include "Meters.h"
 #include "Parameters.h"
-#include "PeakFollower.h"
-#include "RMSLevelDetector.h"
-#include "StereoBiquad.h"
-#include "LaneOversampler.h"
+#include "SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
 class ProcessorPresetManager;
 
-// The plug-in's audio processor: parameters, the signal chain around the opto compressor, and
-// the levels it publishes for the editor's meters.
+// The plug-in's audio processor: parameters, state, programs and presets. Each block it reads
+// the parameters once, maps them to the chain's settings and runs the signal chain, which
+// feeds the levels published for the editor's meters.
 class BrevaneProcessor : public juce::AudioProcessor
 {
 public:
-    // A metered channel, linear amplitude (1.0 is full scale). Written by the audio thread,
-    // polled by the editor.
-    struct Level
-    {
-        std::atomic<float> peak { 0.0f };
-        std::atomic<float> rms { 0.0f };
-    };
+    using Level = MeterLevel;
 
     // Where the preset manager keeps its presets. The offline renderer passes none: it reads a
     // preset only when given one and must leave the user's folders alone.
@@ -67,7 +58,7 @@ public:
 
     // Needle position for a gain reduction in dB (0 or below): about 1 at rest, towards 0 as
     // the reduction grows.
-    static float gainReductionToNeedle (float gainReductionDb);
+    static float gainReductionToNeedle (float gainReductionDb) { return Meters::gainReductionToNeedle (gainReductionDb); }
 
     // At rest (no gain reduction) until the first block says otherwise: a window opened before
     // audio runs must not show the needle at full reduction.
@@ -76,12 +67,12 @@ public:
 
     // The compressor's latest gain reduction in dB. Read it between blocks on the thread that
     // processes them; the editor uses gainReductionNeedle instead.
-    float getGainReductionDb() const { return compressor.getGainReduction(); }
+    float getGainReductionDb() const { return chain.getGainReductionDb(); }
 
     // The compressor's processing rate: the base rate times the current oversampling factor.
-    float getCompressorSampleRate() const { return compressorSampleRate; }
-    int getCurrentOversamplingIndex() const { return currentOversamplingIndex; }
-    const RMSLevelDetector& getInputRmsDetector (int channel) const { return channel == 0 ? rmsInLeft : rmsInRight; }
+    float getCompressorSampleRate() const { return chain.getCompressorSampleRate(); }
+    int getCurrentOversamplingIndex() const { return chain.getOversamplingIndex(); }
+    const RMSLevelDetector& getInputRmsDetector (int channel) const { return meters.getInputRmsDetector (channel); }
 
     juce::AudioProcessorValueTreeState& getValueTreeState() { return *parameters; }
     const juce::StringArray& getOversamplingChoices() const { return oversamplingChoices; }
@@ -91,63 +82,24 @@ public:
     juce::CriticalSection& getStateLock() noexcept { return stateLock; }
 
 private:
-    void processPiece (juce::AudioBuffer<float>& buffer);
-    void applyOversamplingIndex (int index, double baseSampleRate);
-    void compressFrames (float* left, float* right, float* key, int numFrames, float keyGain);
-    void recoverMainPath (juce::AudioBuffer<float>& buffer);
-    void recoverKeyPath (float* key, int numSamples, Drovak::LaneOversampler* keyOversampler);
-    static void addSquares (const juce::AudioBuffer<float>& buffer, double& left, double& right);
-    static void publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
-                            RMSLevelDetector& left, RMSLevelDetector& right, Level& leftLevel, Level& rightLevel);
-    void publishNeedle();
+    ParameterValues readParameters();
 
-    Drovak::Compressor::Opto<float> compressor;
     juce::StringArray oversamplingChoices;
-
-    // The low-cut's coefficients are JUCE's high-pass design; both channels run in one filter.
-    juce::dsp::IIR::Coefficients<float> lowCutCoefficients;
-    Drovak::StereoBiquad lowCut;
-    float lowCutCorner = -1.0f; // the corner the coefficients were made for
-    juce::dsp::LadderFilter<float> sideChainFilter;
-
-    // The key's filter and oversampler run only while the side-chain is on: the output does not
-    // depend on them otherwise. Switched on after audio ran without them, they start from
-    // silence; right after preparation they are fresh anyway.
-    bool keyPathStale = false;
 
     juce::CriticalSection stateLock;
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
-    juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
-    juce::AudioBuffer<float> upsampled; // the compressor's input at its rate: left, right, key
-
-    int currentOversamplingIndex = -1;
-    // Per factor: one oversampler for the main signal and its dry copy together (a lane per
-    // channel), one for the key.
-    using OversamplerGroup = std::array<Drovak::LaneOversampler, Parameters::maxOversamplingIndex>;
-    OversamplerGroup signalOversamplers, sideChainOversamplers;
-    std::array<int, Parameters::maxOversamplingIndex> oversamplingLatencies {};
-
-    std::unique_ptr<PeakFollower> peakFollowerInLeft, peakFollowerInRight, peakFollowerOutLeft, peakFollowerOutRight;
-    RMSLevelDetector rmsInLeft, rmsInRight, rmsOutLeft, rmsOutRight;
-
-    // Sums of squared samples over the pieces of the current host block, for the RMS windows.
-    struct BlockSquares
-    {
-        double inLeft = 0.0, inRight = 0.0, outLeft = 0.0, outRight = 0.0;
-    } blockSquares;
-
-    juce::dsp::Gain<float> inputGainStage, outputGainStage, dryGainStage, wetGainStage;
-
     CachedParameter inputGainDb, outputGainDb, thresholdKnob, wetDryPercent, oversamplingIndex, autoGainOn,
         limiterOn, sideChainOn, sideChainGain, lowCutHz, sideChainHz, sideChainResonance;
 
+    Meters meters { levelInLeft, levelInRight, levelOutLeft, levelOutRight, gainReductionNeedle };
+    SignalChain chain { meters };
+
     // Set by prepareToPlay: the chain's objects exist and the longest piece they can take.
     bool prepared = false;
+    bool silentUntilPrepared = false; // only unusable rates were offered so far
     int maxPieceLength = 0;
-    float compressorSampleRate = 44100.0f;
-    double preparedSampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneProcessor)
 };

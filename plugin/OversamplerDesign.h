@@ -38,13 +38,7 @@ inline float configure (Drovak::LaneOversampler& oversampler, int numStages, int
         juce::ignoreUnused (accepted);
     }
 
-    // JUCE's states snap to zero after every call on Intel only; so do these.
-   #if JUCE_INTEL
-    constexpr bool snapsToZero = true;
-   #else
-    constexpr bool snapsToZero = false;
-   #endif
-    oversampler.prepare (numStages, maxInputLength, snapsToZero);
+    oversampler.prepare (numStages, maxInputLength);
 
     // The latency is JUCE's own figure for the same design.
     return juce::dsp::Oversampling<float> (1, static_cast<size_t> (numStages),

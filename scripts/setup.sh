@@ -16,6 +16,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     # the offline renderer reads and writes audio files through libsndfile
     libsndfile1-dev
+    # vectorised log10 and 10^x for the compressor
+    libsleef-dev
     # tests and benchmarks
     libgtest-dev libbenchmark-dev
     # hosts and a display for the editor and the standalone

@@ -54,7 +54,7 @@ TEST (BlockPath, MatchesPerFrameProcessing)
     const Case cases[] = { { 48000.0f, false, false, false, 256 }, { 48000.0f, true, false, false, 100 },
                            { 44100.0f, false, true, false, 1 }, { 384000.0f, true, true, false, 2048 },
                            { 96000.0f, false, false, true, 64 }, { 8000.0f, true, false, true, 37 },
-                           { 2822400.0f, false, false, false, 512 } }; // double-precision output filters
+                           { 2822400.0f, false, false, false, 512 } }; // 352.8 kHz oversampled 8x
 
     for (const auto& c : cases)
     {
@@ -189,7 +189,7 @@ TEST (LaneOversampler, EveryLaneMatchesThePlainOneChannelForm)
     {
         Drovak::LaneOversampler os;
         ASSERT_TRUE (os.setStage (0, up, 5, down, 6));
-        os.prepare (1, 64, false);
+        os.prepare (1, 64);
 
         std::vector<std::vector<float>> in;
         for (int c = 0; c < numChannels; ++c)

@@ -1,6 +1,8 @@
-// The engine's building blocks are private to the library's source file; this test is the
-// one place that compiles that file directly, to reach them.
-#include "Opto.cpp"
+// The engine and its building blocks, each through its own header.
+#include "Biquad.h"
+#include "CompressorStereo.h"
+#include "EnvelopeFollower.h"
+#include "Smoother.h"
 
 #include <gtest/gtest.h>
 
@@ -75,23 +77,25 @@ TEST (Smoother, NewTargetAfterLandingGlidesFromTheLandedValue)
 //==============================================================================
 // Single-precision coefficients at 44100 Hz, before and after the first prepare. The
 // construction values follow the 99 % definition; prepare switches the followers to 63.3 %.
+// The control path (smoothers and opto stages) keeps the double build's coefficients in the
+// float build too.
 TEST (Coefficients, SinglePrecisionAt44100)
 {
     CompressorStereo<float> e;
-    EXPECT_FLOAT_EQ (e.inputGainSmoother.coefficient, 0.005207479f);
-    EXPECT_FLOAT_EQ (e.fastStage.attackCoeff, 0.0103878379f);
-    EXPECT_FLOAT_EQ (e.slowStage.attackCoeff, 0.0103878379f);
-    EXPECT_FLOAT_EQ (e.fastStage.releaseCoeff, 0.0017388463f);
-    EXPECT_FLOAT_EQ (e.slowStage.releaseCoeff, 6.9737434e-06f);
+    EXPECT_DOUBLE_EQ (e.inputGainSmoother.coefficient, 0.0052074820179749404);
+    EXPECT_DOUBLE_EQ (e.fastStage.attackCoeff, 0.010387846166982406);
+    EXPECT_DOUBLE_EQ (e.slowStage.attackCoeff, 0.010387846166982406);
+    EXPECT_DOUBLE_EQ (e.fastStage.releaseCoeff, 0.0017388491832811548);
+    EXPECT_DOUBLE_EQ (e.slowStage.releaseCoeff, 6.9614267145245989e-06);
     EXPECT_EQ (e.floorLevel, 1.5848926e-05f);
 
     e.prepare (rate);
-    EXPECT_NEAR (e.fastStage.attackCoeff, 0.00227040f, 1.0e-8f);
-    EXPECT_NEAR (e.slowStage.attackCoeff, 0.00227040f, 1.0e-8f);
-    EXPECT_NEAR (e.fastStage.releaseCoeff, 0.000378788f, 1.0e-9f);
-    // 1 minus a single-precision exponential just below 1: coarser than the exact 1.515e-06.
-    EXPECT_EQ (e.slowStage.releaseCoeff, 1.4901161e-06f);
-    EXPECT_FLOAT_EQ (e.ratioSmoother.coefficient, 0.005207479f);
+    EXPECT_DOUBLE_EQ (e.fastStage.attackCoeff, 0.0022704196792004971);
+    EXPECT_DOUBLE_EQ (e.slowStage.attackCoeff, 0.0022704196792004971);
+    EXPECT_DOUBLE_EQ (e.fastStage.releaseCoeff, 0.00037876174995177259);
+    // Formed in single precision this would be 1.4901161e-06, 1.7 % short.
+    EXPECT_DOUBLE_EQ (e.slowStage.releaseCoeff, 1.5153328450923098e-06);
+    EXPECT_DOUBLE_EQ (e.ratioSmoother.coefficient, 0.0052074820179749404);
 }
 
 // The double build widens the single-precision constants instead of using exact ones.
@@ -117,13 +121,13 @@ TEST (Coefficients, DoublePrecisionAt44100UsesWidenedConstants)
 //==============================================================================
 TEST (EnvelopeFollower, RisesWithAttackFallsWithReleaseAndHoldsOnNaN)
 {
-    EnvelopeFollower<float> f { 10.0f, 60.0f };
+    EnvelopeFollower f { 10.0f, 60.0f };
     f.prepare (rate);
-    EXPECT_FLOAT_EQ (f.process (1.0f), f.attackCoeff);
-    const float afterRise = f.state;
-    EXPECT_FLOAT_EQ (f.process (0.0f), afterRise - afterRise * f.releaseCoeff);
-    const float held = f.state;
-    EXPECT_EQ (f.process (std::numeric_limits<float>::quiet_NaN()), held);
+    EXPECT_DOUBLE_EQ (f.process (1.0), f.attackCoeff);
+    const double afterRise = f.state;
+    EXPECT_DOUBLE_EQ (f.process (0.0), afterRise - afterRise * f.releaseCoeff);
+    const double held = f.state;
+    EXPECT_EQ (f.process (std::numeric_limits<double>::quiet_NaN()), held);
     EXPECT_EQ (f.process (held), held);
 }
 
@@ -133,14 +137,14 @@ TEST (EnvelopeFollower, MatchesThePlainRuleExactly)
 {
     for (auto times : { std::pair<float, float> { 10.0f, 60.0f }, { 10.0f, 15000.0f }, { 50.0f, 5.0f } })
     {
-        EnvelopeFollower<float> f { times.first, times.second };
+        EnvelopeFollower f { times.first, times.second };
         f.prepare (rate);
-        float reference = 0.0f;
+        double reference = 0.0;
         std::uint32_t seed = 12345;
         for (int i = 0; i < 200000; ++i)
         {
             seed = seed * 1664525u + 1013904223u;
-            const float target = (i % 5000) < 100 ? 0.0f : static_cast<float> (seed >> 8) / 16777216.0f * 20.0f;
+            const double target = (i % 5000) < 100 ? 0.0 : static_cast<float> (seed >> 8) / 16777216.0f * 20.0f;
 
             if (target > reference)
                 reference += (target - reference) * f.attackCoeff;
@@ -154,15 +158,14 @@ TEST (EnvelopeFollower, MatchesThePlainRuleExactly)
 
 //==============================================================================
 // Gain of a filter channel for a sine, measured after the transient.
-template <typename T>
-double sineGainDb (Biquad<T>& b, int channel, double frequency, float sampleRate)
+double sineGainDb (Biquad& b, int channel, double frequency, float sampleRate)
 {
     double peak = 0.0;
     const int n = static_cast<int> (sampleRate); // one second
     for (int i = 0; i < n; ++i)
     {
-        const auto x = static_cast<T> (std::sin (2.0 * 3.14159265358979323846 * frequency * i / sampleRate));
-        const auto y = static_cast<double> (b.process (channel, x));
+        const auto x = std::sin (2.0 * 3.14159265358979323846 * frequency * i / sampleRate);
+        const auto y = b.process (channel, x);
         if (i > n / 2)
             peak = std::max (peak, std::abs (y));
     }
@@ -183,13 +186,9 @@ TEST (Biquad, OutputFilterResponsesAt44100)
     {
         for (int channel : { 0, 1 })
         {
-            Biquad<double> b { static_cast<Biquad<double>::Type> (c.type), c.type == 3 ? 15000.0 : 30.0, static_cast<double> (0.5f) };
+            Biquad b { static_cast<Biquad::Type> (c.type), c.type == 3 ? 15000.0 : 30.0, static_cast<double> (0.5f) };
             b.prepare (rate);
             EXPECT_NEAR (sineGainDb (b, channel, c.frequency, rate), c.expectedDb, c.tolerance) << c.name;
-
-            Biquad<float> f { static_cast<Biquad<float>::Type> (c.type), c.type == 3 ? 15000.0f : 30.0f, 0.5f };
-            f.prepare (rate);
-            EXPECT_NEAR (sineGainDb (f, channel, c.frequency, rate), c.expectedDb, c.tolerance) << c.name << " (float)";
         }
     }
 }
@@ -240,7 +239,7 @@ TEST (Biquad, StaysStableAtLowSampleRates)
 }
 
 // 352.8 kHz oversampled 8x runs the engine at 2.8 MHz: the 15 s stage must still release and
-// the 30 Hz high-pass must still block DC, though single precision cannot design them there.
+// the 30 Hz high-pass must still block DC, with poles a hair inside z = 1.
 TEST (Engine, StaysUsableAtMegahertzRates)
 {
     constexpr float megaRate = 352800.0f * 8.0f;

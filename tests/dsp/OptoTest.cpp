@@ -275,24 +275,30 @@ TEST (Opto, NonFiniteFrameDoesNotPoisonLaterAudio)
     }
 }
 
+// The float build differs from the double build by its samples' rounding only, also at the
+// rates where the output high-pass sits closest to z = 1.
 TEST (Opto, DoubleBuildAgreesWithSinglePrecision)
 {
-    Opto<float> f;
-    Opto<double> d;
-    f.init (48000.0f);
-    d.init (48000.0f);
-    f.setThreshold (-24.0f);
-    d.setThreshold (-24.0);
-    f.setLimiter (true);
-    d.setLimiter (true);
-    for (int i = 0; i < 48000; ++i)
+    for (float rate : { 48000.0f, 384000.0f })
     {
-        float fl = square (i, 0.4f), fr = 0.5f * fl;
-        double dl = fl, dr = fr;
-        f.processStereo (fl, fr, 0.0f);
-        d.processStereo (dl, dr, 0.0);
-        ASSERT_NEAR (fl, dl, 1.0e-3); // the coarser single-precision coefficients drift slightly
+        Opto<float> f;
+        Opto<double> d;
+        f.init (rate);
+        d.init (rate);
+        f.setThreshold (-24.0f);
+        d.setThreshold (-24.0);
+        f.setLimiter (true);
+        d.setLimiter (true);
+        for (int i = 0; i < static_cast<int> (rate); ++i)
+        {
+            float fl = square (i, 0.4f), fr = 0.5f * fl;
+            double dl = fl, dr = fr;
+            f.processStereo (fl, fr, 0.0f);
+            d.processStereo (dl, dr, 0.0);
+            ASSERT_NEAR (fl, dl, 1.0e-7) << rate << " Hz, frame " << i;
+            ASSERT_NEAR (fr, dr, 1.0e-7) << rate << " Hz, frame " << i;
+        }
+        EXPECT_NEAR (f.getGainReduction(), d.getGainReduction(), 1.0e-5) << rate;
     }
-    EXPECT_NEAR (f.getGainReduction(), d.getGainReduction(), 1.0e-3);
 }
 } // namespace

@@ -99,6 +99,39 @@ TEST (HostileHost, LargestFloatClickLeavesTheStreamCleanAfterwards)
             }
 }
 
+// One sample at the largest float is no audio: at every factor alike it enters as silence.
+// Nothing comes out far above the input, and no ducking lingers after it.
+TEST (HostileHost, LargestFloatSampleIsHandledAlikeAtEveryFactor)
+{
+    for (int os = 0; os <= Parameters::maxOversamplingIndex; ++os)
+    {
+        const auto render = [os] (bool click)
+        {
+            ProcessorHarness h;
+            h.set ("os", static_cast<float> (os));
+            h.set ("knob6", 10.0f);
+            h.prepare (48000.0, 256);
+            auto signal = makeSignal (2, 96000, [&] (int, int i) { return click && i == 1000 ? largestFloat : sine (220.0, 48000.0, i, 0.3f); });
+            h.processInBlocks (signal, 256);
+            return signal;
+        };
+
+        const auto clicked = render (true);
+        const auto clean = render (false);
+        float loudest = 0.0f, laterDifference = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < clicked.getNumSamples(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (clicked.getSample (c, i))) << "os " << os << " sample " << i;
+                loudest = std::max (loudest, std::abs (clicked.getSample (c, i)));
+                if (i >= 24000)
+                    laterDifference = std::max (laterDifference, std::abs (clicked.getSample (c, i) - clean.getSample (c, i)));
+            }
+        EXPECT_LT (loudest, 0.5f) << "os " << os; // the sine is 0.3, the compressor only turns it down
+        EXPECT_LT (laterDifference, 1.0e-4f) << "os " << os; // half a second on, as if no click had come
+    }
+}
+
 // The key's filter and oversampler rest while the side-chain is off; switched on they start
 // from silence, and the keyed compressor then works as one keyed from the start.
 TEST (HostileHost, SideChainSwitchedOnLateKeysAsIfOnFromTheStart)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 int oversamplerLatency (int index)
@@ -142,6 +144,93 @@ TEST (Lifecycle, ExtremeRatesAndBlockSizesStayFinite)
             for (int i = 0; i < 700; ++i)
                 ASSERT_TRUE (std::isfinite (signal.getSample (ch, i))) << c.rate << " Hz, block " << c.block;
         EXPECT_TRUE (std::isfinite (h.processor.levelInLeft.rms.load()));
+    }
+}
+
+// Renders the same loud, compressing programme through h in 256-sample blocks.
+juce::AudioBuffer<float> renderLoud (ProcessorHarness& h, int length = 24000)
+{
+    auto signal = makeSignal (2, length, [] (int c, int i) { return sine (150.0 + 50.0 * c, 48000.0, i, 0.8f); });
+    h.processInBlocks (signal, 256);
+    return signal;
+}
+
+void setCompressing (ProcessorHarness& h, int os)
+{
+    h.set ("os", static_cast<float> (os));
+    h.set ("knob6", 24.0f);
+    h.set ("knob5", 40.0f);
+    h.set ("filter power", 1.0f);
+}
+
+void expectSame (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, const std::string& where)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << where << " channel " << c << " sample " << i;
+}
+
+const double unusableRates[] = { std::numeric_limits<double>::quiet_NaN(), -48000.0, 0.0,
+                                  std::numeric_limits<double>::infinity() };
+
+// An unusable rate is ignored: the chain goes on exactly as the last good preparation left it.
+TEST (Lifecycle, UnusableRateKeepsTheLastGoodPreparation)
+{
+    for (int os : { 0, 3 })
+        for (double badRate : unusableRates)
+        {
+            ProcessorHarness offered, untouched;
+            for (auto* h : { &offered, &untouched })
+            {
+                setCompressing (*h, os);
+                h->prepare (48000.0, 256);
+                renderLoud (*h, 4800);
+            }
+            offered.processor.prepareToPlay (badRate, 256);
+            EXPECT_EQ (offered.processor.getLatencySamples(), untouched.processor.getLatencySamples());
+            expectSame (renderLoud (offered), renderLoud (untouched), "os " + std::to_string (os) + " rate " + std::to_string (badRate));
+        }
+}
+
+// With no good preparation before it, an unusable rate leaves the output silent, not NaN and
+// not a burst.
+TEST (Lifecycle, UnusableRateFirstGivesSilence)
+{
+    for (double badRate : unusableRates)
+    {
+        ProcessorHarness h;
+        setCompressing (h, 2);
+        h.processor.prepareToPlay (badRate, 256);
+        const auto out = renderLoud (h, 2048);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (out.getMagnitude (c, 0, out.getNumSamples()), 0.0f) << badRate;
+    }
+}
+
+// Whatever came before (audio, an unusable rate), a good preparation sounds exactly like the
+// first preparation of a fresh processor: nothing lingers in the compressor's slow stage or
+// anywhere else.
+TEST (Lifecycle, EveryGoodPreparationStartsClean)
+{
+    for (int os : { 0, 1, 3 })
+    {
+        ProcessorHarness fresh;
+        setCompressing (fresh, os);
+        fresh.prepare (48000.0, 256);
+        const auto expected = renderLoud (fresh);
+
+        ProcessorHarness playedBefore, nanBefore;
+        setCompressing (playedBefore, os);
+        playedBefore.prepare (44100.0, 512);
+        renderLoud (playedBefore);
+        playedBefore.prepare (48000.0, 256);
+        expectSame (renderLoud (playedBefore), expected, "after audio, os " + std::to_string (os));
+
+        setCompressing (nanBefore, os);
+        nanBefore.prepare (std::numeric_limits<double>::quiet_NaN(), 256);
+        renderLoud (nanBefore);
+        nanBefore.prepare (48000.0, 256);
+        expectSame (renderLoud (nanBefore), expected, "after a NaN rate, os " + std::to_string (os));
     }
 }
 

@@ -41,8 +41,8 @@ ReferenceChain::ReferenceChain (const Settings& settingsToUse, double rate, int 
 
     compressor.init (static_cast<float> (rate * (1 << factor)));
     compressor.setSideChain (false);
-    compressor.setMakeUp (0.0f);
-    compressor.setGain (0.0f);
+    compressor.setMakeUp (0.0);
+    compressor.setGain (0.0);
 
     const juce::dsp::ProcessSpec spec { rate, static_cast<juce::uint32> (maxPieceLength), static_cast<juce::uint32> (numChannels) };
     sideChainFilter.prepare (spec);
@@ -105,7 +105,7 @@ void ReferenceChain::processPiece (juce::AudioBuffer<float>& buffer)
         }
     }
 
-    compressor.setThreshold (thresholdDb);
+    compressor.setThreshold (static_cast<double> (thresholdDb));
     dryBuffer.makeCopyOf (buffer, true);
     sideChainBuffer.makeCopyOf (buffer, true);
 
@@ -123,11 +123,20 @@ void ReferenceChain::processPiece (juce::AudioBuffer<float>& buffer)
         auto* left = main.getChannelPointer (0);
         for (size_t i = 0; i < main.getNumSamples(); ++i)
         {
-            const auto keySample = settings.sideChainOn ? key[i] * settings.sideChainGain : 0.0f;
+            const auto keySample = static_cast<double> (settings.sideChainOn ? key[i] * settings.sideChainGain : 0.0f);
+            double l = left[i];
             if (main.getNumChannels() >= 2)
-                compressor.processStereo (left[i], main.getChannelPointer (1)[i], keySample);
+            {
+                auto& right = main.getChannelPointer (1)[i];
+                double r = right;
+                compressor.processStereo (l, r, keySample);
+                right = static_cast<float> (r);
+            }
             else
-                compressor.processMono (left[i], keySample);
+            {
+                compressor.processMono (l, keySample);
+            }
+            left[i] = static_cast<float> (l);
         }
     };
 

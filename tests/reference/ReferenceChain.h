@@ -1,15 +1,15 @@
 #pragma once
 
-#include "ReferenceOpto.h"
+#include "Opto.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <memory>
 
-// The plug-in's block chain as it first shipped, frozen: JUCE's oversamplers, filters and gain
-// stages around the frozen compressor, one frame at a time. Tests and benchmarks hold the
-// processor's output and cost against it. Settings hold for the whole render; the meters,
+// The plug-in's block chain built plainly: JUCE's oversamplers, filters and gain stages around
+// the compressor library's double build, one frame at a time. Tests hold the processor's
+// output against it and benchmarks its cost. Settings hold for the whole render; the meters,
 // which do not touch the audio, are left out.
 class ReferenceChain
 {
@@ -37,7 +37,7 @@ private:
     int maxPieceLength;
     int latency = 0;
 
-    DrovakReference::Compressor::Opto<float> compressor;
+    Drovak::Compressor::Opto<double> compressor;
     juce::dsp::IIR::Filter<float> lowCutLeft, lowCutRight;
     juce::dsp::LadderFilter<float> sideChainFilter;
     juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
