@@ -183,6 +183,7 @@ BrevaneEditor::~BrevaneEditor()
     for (auto& knob : knobs)
         knob->setLookAndFeel (nullptr);
     presetBox.setLookAndFeel (nullptr);
+    oversamplingBox.hidePopup();
     oversamplingBox.setLookAndFeel (nullptr);
     setConstrainer (nullptr);
 }

@@ -53,12 +53,13 @@ private:
     // most every 33 ms: a window at rest adds no wake-ups of its own.
     void refreshDisplays();
 
-    PresetBox presetBox;
-
+    // The looks outlive every control that uses them, the preset box and its menu included.
     FilmStripKnobLookAndFeel smallKnobLook { FilmStripKnobLookAndFeel::Role::small };
     FilmStripKnobLookAndFeel mediumKnobLook { FilmStripKnobLookAndFeel::Role::medium };
     FilmStripKnobLookAndFeel largeKnobLook { FilmStripKnobLookAndFeel::Role::large };
     PresetLookAndFeel presetLook;
+
+    PresetBox presetBox;
 
     PanelComponent panel;
 

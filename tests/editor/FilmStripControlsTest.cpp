@@ -95,7 +95,7 @@ TEST (PushButtons, ShowThePressedFrameOnlyWhileHeldInTheirLeftHalf)
     button.buttonStrip = FilmStrip (strip, {}, 2, FilmStrip::Layout::sideBySide);
     button.setBounds (0, 0, 52, 21);
 
-    for (const auto [state, pressed] : { std::pair { juce::Button::buttonNormal, false }, std::pair { juce::Button::buttonOver, false },
+    for (const auto& [state, pressed] : { std::pair { juce::Button::buttonNormal, false }, std::pair { juce::Button::buttonOver, false },
                                          std::pair { juce::Button::buttonDown, true } })
     {
         button.setState (state);

@@ -71,7 +71,9 @@ TEST (Artwork, EveryImageDecodesWithItsGeometryAndFormat)
 
         // Transparent surroundings: the corners of a composited image are see-through.
         if (spec.hasAlpha && juce::String (spec.name) != "meterBar")
+        {
             EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << spec.name;
+        }
     }
 }
 
@@ -99,7 +101,9 @@ TEST (Artwork, EveryImageHasATwinAtTwiceTheResolution)
         }
 
         if (spec.hasAlpha && juce::String (spec.name) != "meterBar")
+        {
             EXPECT_EQ (twin.getPixelAt (0, 0).getAlpha(), 0) << spec.name;
+        }
     }
 }
 

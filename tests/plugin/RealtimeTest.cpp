@@ -92,7 +92,7 @@ namespace
 TEST (Realtime, TheCounterSeesEveryKindOfAllocation)
 {
     // Kept in a volatile so that the compiler cannot drop an allocation it can see unused.
-    static void* volatile sink;
+    [[maybe_unused]] static void* volatile sink;
     allocations = 0;
     counting = true;
     juce::HeapBlock<float> heap (1000);

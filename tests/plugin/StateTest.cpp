@@ -147,7 +147,9 @@ TEST (State, MutatedBlobsAreHandledSafely)
         const auto before = stateOf (fresh.processor);
         fresh.processor.setStateInformation (mutated.getData(), (int) mutated.getSize());
         if (! StateBlob::isWellFormed (mutated.getData(), mutated.getSize()))
+        {
             ASSERT_EQ (stateOf (fresh.processor), before) << "round " << round;
+        }
         for (const auto* id : { "knob2", "knob6", "knob9", "os" })
             ASSERT_TRUE (std::isfinite (fresh.get (id))) << id;
     }
