@@ -108,9 +108,13 @@ void Meters::publishRms (int numSamples, bool stereo, double squaresLeft, double
 float Meters::gainReductionToNeedle (float gainReductionDb)
 {
     // A fifth-order fit of the meter's ballistics-free scale: linear gain to needle travel.
+    // The powers by multiplication: three calls of pow per block were a cost of their own
+    // in small blocks.
     const double g = std::pow (10.0, static_cast<double> (gainReductionDb) / 20.0);
-    const double p = 0.000265126 + 0.3941142 * g + 1.47376 * (g * g) - 2.784559 * std::pow (g, 3.0)
-                     + 3.744436 * std::pow (g, 4.0) - 1.828593 * std::pow (g, 5.0);
+    const double g2 = g * g;
+    const double g3 = g2 * g;
+    const double g4 = g2 * g2;
+    const double p = 0.000265126 + 0.3941142 * g + 1.47376 * g2 - 2.784559 * g3 + 3.744436 * g4 - 1.828593 * (g4 * g);
     const auto v = static_cast<float> (p);
     return v < 0.0f ? 0.0f : std::min (v, 1.0f);
 }

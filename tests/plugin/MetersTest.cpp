@@ -43,6 +43,24 @@ TEST (Meters, FullScaleSineReadsRmsHalfRootTwoAndPeakOne)
     EXPECT_NEAR (h.processor.levelOutRight.peak.load(), 1.0f, 5.0e-3f);
 }
 
+// The follower's step against the plain rule: take a rising input at once, otherwise move
+// toward it by 1 - exp (-1 / (0.1 s x rate)) of the way (formed in single precision, as the
+// follower forms it).
+TEST (Meters, PeakFollowerMatchesThePlainRule)
+{
+    PeakFollower follower (48000.0f);
+    const double release = 1.0f - std::exp (-1.0f / (0.1f * 48000.0f));
+    double plain = 0.0;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < 100000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = (i % 9000) < 3000 ? static_cast<float> (seed >> 8) / 16777216.0f : 0.0f;
+        plain = x > plain ? x : plain + release * (x - plain);
+        ASSERT_NEAR (follower.process (x), plain, 1.0e-4 * plain + 1.0e-30) << i;
+    }
+}
+
 TEST (Meters, InputPeakFallsToOneOverEAfterItsTimeConstant)
 {
     // Stepped once per processed sample with base-rate coefficients: twice as fast at 2x.
