@@ -202,11 +202,13 @@ TEST_F (RenderSafetyTest, EverySignalThatEndsARenderRemovesItsTemporaryFile)
     const rlimit noCore { 0, 0 };
     ASSERT_EQ (setrlimit (RLIMIT_CORE, &noCore), 0);
 
-    struct Case { int signalNumber; bool crash; };
+    // reportedBySanitizer: AddressSanitizer handles it by default.
+    struct Case { int signalNumber; bool crash; bool reportedBySanitizer; };
     const Case cases[] = {
-        { SIGINT, false }, { SIGTERM, false }, { SIGHUP, false }, { SIGQUIT, false }, { SIGUSR1, false }, { SIGUSR2, false },
-        { SIGALRM, false }, { SIGPIPE, false }, { SIGXFSZ, false }, { SIGXCPU, false }, { SIGVTALRM, false }, { SIGPROF, false },
-        { SIGSEGV, true }, { SIGBUS, true }, { SIGFPE, true }, { SIGILL, true }, { SIGABRT, true },
+        { SIGINT, false, false }, { SIGTERM, false, false }, { SIGHUP, false, false }, { SIGQUIT, false, false },
+        { SIGUSR1, false, false }, { SIGUSR2, false, false }, { SIGALRM, false, false }, { SIGPIPE, false, false },
+        { SIGXFSZ, false, false }, { SIGXCPU, false, false }, { SIGVTALRM, false, false }, { SIGPROF, false, false },
+        { SIGSEGV, true, true }, { SIGBUS, true, true }, { SIGFPE, true, true }, { SIGILL, true, false }, { SIGABRT, true, false },
     };
 
     for (const auto& c : cases)
@@ -227,7 +229,8 @@ TEST_F (RenderSafetyTest, EverySignalThatEndsARenderRemovesItsTemporaryFile)
         log.deleteFile();
         if (c.crash)
         {
-            EXPECT_EQ (result.exitCode, 128 + c.signalNumber) << strsignal (c.signalNumber) << ": " << result.output;
+            const auto reported = sanitizerReportsCrashes && c.reportedBySanitizer;
+            EXPECT_EQ (result.exitCode, reported ? 1 : 128 + c.signalNumber) << strsignal (c.signalNumber) << ": " << result.output;
         }
         else
         {
