@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,7 +187,8 @@ TEST_F (RenderSafetyTest, WritesNamesAsTheBytesGiven)
 }
 
 // Every signal that would end the render removes its temporary file and leaves the old output
-// as it was. The render is long (a minute of audio, one sample a block, oversampled 8 times)
+// as it was: those that ask it to stop end it with a message, and a crash still ends it with
+// its signal. The render is long (a minute of audio, one sample a block, oversampled 8 times)
 // so that each signal arrives while it runs.
 TEST_F (RenderSafetyTest, EverySignalThatEndsARenderRemovesItsTemporaryFile)
 {
@@ -196,8 +198,20 @@ TEST_F (RenderSafetyTest, EverySignalThatEndsARenderRemovesItsTemporaryFile)
     ASSERT_TRUE (out.replaceWithText ("the previous render"));
     const auto before = namesIn (folder);
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU,
-                                     SIGVTALRM, SIGPROF })
+    // The crashes below should leave no core file behind.
+    const rlimit noCore { 0, 0 };
+    ASSERT_EQ (setrlimit (RLIMIT_CORE, &noCore), 0);
+
+    // reportedBySanitizer: AddressSanitizer handles it by default.
+    struct Case { int signalNumber; bool crash; bool reportedBySanitizer; };
+    const Case cases[] = {
+        { SIGINT, false, false }, { SIGTERM, false, false }, { SIGHUP, false, false }, { SIGQUIT, false, false },
+        { SIGUSR1, false, false }, { SIGUSR2, false, false }, { SIGALRM, false, false }, { SIGPIPE, false, false },
+        { SIGXFSZ, false, false }, { SIGXCPU, false, false }, { SIGVTALRM, false, false }, { SIGPROF, false, false },
+        { SIGSEGV, true, true }, { SIGBUS, true, true }, { SIGFPE, true, true }, { SIGILL, true, false }, { SIGABRT, true, false },
+    };
+
+    for (const auto& c : cases)
     {
         const auto log = folder.getChildFile ("log");
         const auto pid = startRender ({ longInput.getFullPathName().toStdString(), "-o", out.getFullPathName().toStdString(),
@@ -208,15 +222,23 @@ TEST_F (RenderSafetyTest, EverySignalThatEndsARenderRemovesItsTemporaryFile)
         const auto started = [&] { return namesIn (folder).size() > before.size() + 1; }; // the log, and one more
         for (int waited = 0; waited < 2000 && ! started(); ++waited)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        EXPECT_TRUE (started()) << strsignal (signalNumber);
-        kill (pid, signalNumber);
+        EXPECT_TRUE (started()) << strsignal (c.signalNumber);
+        kill (pid, c.signalNumber);
 
         const auto result = finishRender (pid, log);
         log.deleteFile();
-        EXPECT_EQ (result.exitCode, 1) << strsignal (signalNumber) << ": " << result.output;
-        EXPECT_TRUE (result.output.contains ("interrupted by signal " + juce::String (signalNumber))) << result.output;
-        EXPECT_EQ (namesIn (folder), before) << strsignal (signalNumber);
-        EXPECT_EQ (out.loadFileAsString(), "the previous render") << strsignal (signalNumber);
+        if (c.crash)
+        {
+            const auto reported = sanitizerReportsCrashes && c.reportedBySanitizer;
+            EXPECT_EQ (result.exitCode, reported ? 1 : 128 + c.signalNumber) << strsignal (c.signalNumber) << ": " << result.output;
+        }
+        else
+        {
+            EXPECT_EQ (result.exitCode, 1) << strsignal (c.signalNumber) << ": " << result.output;
+            EXPECT_TRUE (result.output.contains ("interrupted by signal " + juce::String (c.signalNumber))) << result.output;
+        }
+        EXPECT_EQ (namesIn (folder), before) << strsignal (c.signalNumber);
+        EXPECT_EQ (out.loadFileAsString(), "the previous render") << strsignal (c.signalNumber);
     }
 }
 

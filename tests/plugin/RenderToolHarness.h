@@ -22,6 +22,20 @@
 
 extern char** environ;
 
+// AddressSanitizer (this test and the renderer are built alike) reports SIGSEGV, SIGBUS and
+// SIGFPE itself and exits with status 1 instead of dying of the signal.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizerReportsCrashes = true;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+constexpr bool sanitizerReportsCrashes = true;
+ #else
+constexpr bool sanitizerReportsCrashes = false;
+ #endif
+#else
+constexpr bool sanitizerReportsCrashes = false;
+#endif
+
 struct RenderResult
 {
     int exitCode;

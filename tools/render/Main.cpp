@@ -36,10 +36,13 @@ volatile std::sig_atomic_t interrupted = 0; // the signal that asked to stop
 // The temporary output, for a crash to remove: written before the render, never during it.
 char temporaryToRemove[PATH_MAX + 1] {};
 
+constexpr int crashSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
+struct sigaction crashHandlersBefore[NSIG] {};
+
 // Every signal that would end the program stops the render between blocks instead, so that
 // the temporary file is removed on the way out: Ctrl-C, a closing terminal, kill, a file size
 // or CPU limit, a timer, a reader that went away. A crash removes it from the handler itself
-// (unlink is safe there) and then ends as it would have.
+// (unlink is safe there) and then ends as it would have, through the handler it had before.
 void stopOnSignals()
 {
     struct sigaction stop {};
@@ -50,16 +53,20 @@ void stopOnSignals()
         sigaction (signalNumber, &stop, nullptr);
 
     struct sigaction crash {};
-    crash.sa_handler = [] (int signalNumber)
+    crash.sa_sigaction = [] (int signalNumber, siginfo_t* info, void*)
     {
         if (temporaryToRemove[0] != 0)
             ::unlink (temporaryToRemove);
-        ::raise (signalNumber); // the default action again, which SA_RESETHAND restored
+        // Whatever handled it before (the default action, or a sanitizer's report) takes over:
+        // a fault happens again when the instruction is retried, a sent signal is sent again.
+        sigaction (signalNumber, &crashHandlersBefore[signalNumber], nullptr);
+        if (info == nullptr || info->si_code <= 0)
+            ::raise (signalNumber);
     };
-    crash.sa_flags = static_cast<int> (SA_RESETHAND | SA_NODEFER);
+    crash.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset (&crash.sa_mask);
-    for (const auto signalNumber : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP })
-        sigaction (signalNumber, &crash, nullptr);
+    for (const auto signalNumber : crashSignals)
+        sigaction (signalNumber, &crash, &crashHandlersBefore[signalNumber]);
 }
 
 juce::String describeInterruption()

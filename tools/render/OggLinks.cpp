@@ -39,6 +39,12 @@ OggLinks OggLinks::find (int descriptor, juce::int64 fileSize)
         if (begins && ! previousBegan && page > 0)
         {
             result.ranges.emplace_back (linkStart, page);
+            if (result.ranges.size() == maxLinks)
+            {
+                result.tooManyLinks = true;
+                result.endsCleanly = true; // the links kept are whole
+                return result;
+            }
             linkStart = page;
         }
         previousBegan = begins;

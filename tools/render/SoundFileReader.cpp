@@ -206,6 +206,9 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open (const std::string& path,
         const auto found = OggLinks::find (descriptor, fileSize);
         reader->links = found.ranges;
         reader->cutShort = ! found.endsCleanly;
+        if (found.tooManyLinks)
+            reader->readError = "it joins more than " + juce::String (static_cast<juce::int64> (OggLinks::maxLinks))
+                                + " streams; rendered the first " + juce::String (static_cast<juce::int64> (OggLinks::maxLinks));
     }
     else
     {
