@@ -130,6 +130,12 @@ int run (const juce::StringArray& args)
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << "brevane-render " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
+
     const bool demo = options.input == juce::File();
     Source source;
     if (demo)
