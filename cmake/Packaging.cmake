@@ -40,6 +40,23 @@ install(FILES ${brevane_packaging}/copyright ${brevane_generated}/changelog.gz D
 install(FILES ${brevane_packaging}/brevane.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/artwork/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
 
+# The programs and plug-ins are installed as files, not targets, so CMake's own stripping
+# (cmake --install --strip, CPACK_STRIP_FILES) passes them by: they are stripped here, as
+# Debian's tools strip them. This runs after the install rules above and in plugin/ and tools/.
+install(CODE "set(brevane_strip \"${CMAKE_STRIP}\")
+set(brevane_bindir \"${CMAKE_INSTALL_BINDIR}\")")
+install(CODE [[
+    if(CMAKE_INSTALL_DO_STRIP)
+        set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+        file(GLOB_RECURSE libraries "${root}/lib/vst3/Brevane.vst3/*.so" "${root}/lib/lv2/Brevane.lv2/*.so")
+        foreach(file "${root}/${brevane_bindir}/brevane" "${root}/${brevane_bindir}/brevane-render" ${libraries})
+            message(STATUS "Stripping: ${file}")
+            execute_process(COMMAND "${brevane_strip}" --strip-unneeded --remove-section=.comment --remove-section=.note "${file}"
+                            COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()
+]])
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brevane)
 set(CPACK_PACKAGE_VENDOR "Sablecrest")

@@ -55,7 +55,7 @@ expected=(
     /usr/bin/brevane-render
     /usr/lib/vst3/Brevane.vst3/Contents/x86_64-linux/Brevane.so
     /usr/lib/lv2/Brevane.lv2/manifest.ttl
-    /usr/lib/lv2/Brevane.lv2/Brevane.so
+    /usr/lib/lv2/Brevane.lv2/libBrevane.so
     /usr/share/applications/brevane.desktop
     /usr/share/man/man1/brevane.1.gz
     /usr/share/man/man1/brevane-render.1.gz
@@ -113,7 +113,7 @@ render_version=$("$root/usr/bin/brevane-render" --version) || fail "brevane-rend
 
 # lv2info reads the installed bundle as every LV2 host does, and finds its library there.
 if lv2=$(LV2_PATH="$root/usr/lib/lv2" lv2info "$lv2_uri" 2>&1); then
-    grep -qF "$root/usr/lib/lv2/Brevane.lv2/Brevane.so" <<<"$lv2" || fail "lv2info names another library: $lv2"
+    grep -qE "Binary: +file://$root/usr/lib/lv2/Brevane.lv2/libBrevane.so" <<<"$lv2" || fail "lv2info names another library: $lv2"
     grep -qE "Name: +Brevane" <<<"$lv2" || fail "lv2info names no Brevane: $lv2"
 else
     fail "lv2info cannot read the installed bundle: $lv2"
@@ -130,12 +130,14 @@ BREVANE_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Brevane.vst3" BREVANE_TEST_LV2_BUND
     "$host_tests" --gtest_brief=1 || fail "the installed bundles fail in JUCE's plug-in host"
 
 # The installed Standalone opens its window, titled with the version, in a display of its own
-# and a HOME of its own; it quits on SIGTERM.
+# and a HOME of its own; it quits on SIGTERM (whose handler it installs just after showing the
+# window, hence the pause).
 mkdir -p "$work/home"
 HOME="$work/home" xvfb-run -a -s "-screen 0 1024x1024x24" bash -c '
     "$1" & pid=$!
     for _ in $(seq 1 100); do
         if xdotool search --name "^Brevane $2\$" >/dev/null 2>&1; then
+            sleep 1
             kill -TERM "$pid"; wait "$pid"; exit $?
         fi
         sleep 0.2
