@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built with CPack from this build folder, its list of
-# files and its control fields checked, unpacked into a throw-away root, and what it installed
-# run from there: brevane-render --version, lv2info on the LV2 bundle, desktop-file-validate on
-# the menu entry, both bundles in JUCE's plug-in host, the Standalone's window in Xvfb; last
-# lintian, which must report no errors.
+# files and its control fields checked, its installation simulated with apt, unpacked into a
+# throw-away root, and what it installed run from there: brevane-render --version, lv2info on
+# the LV2 bundle, desktop-file-validate on the menu entry, both bundles in JUCE's plug-in host,
+# the Standalone's window in Xvfb; last lintian, which must report no errors.
 #
 # check-package.sh BUILD_DIR VERSION CPACK HOST_TESTS LV2_URI
 set -euo pipefail
@@ -103,6 +103,9 @@ echo "Depends: $depends"
 for library in libc6 libasound2 libsndfile1 libfreetype6; do
     grep -qE "(^|, )$library \(>= [^)]+\)" <<<"$depends" || fail "Depends does not name $library with a version"
 done
+
+# apt can install it here: every dependency resolves (a simulation; nothing is installed).
+apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt cannot install the package"; }
 
 # --- installed into a throw-away root ---------------------------------------------------------
 root="$work/root"
