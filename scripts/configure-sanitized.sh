@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Configures a sanitizer build folder with clang: configure-sanitized.sh address|thread DIR.
-# Light optimisation and line tables only: the sanitized builds exist to run the tests.
+# The settings are the "asan" and "tsan" presets in CMakePresets.json (light optimisation and
+# line tables only: the sanitized builds exist to run the tests); DIR replaces the preset's
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-flags="-O1 -g1"
-cmake -S . -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-      -DBREVANE_SANITIZE="$1" -DBREVANE_BUILD_BENCHMARKS=OFF
+case "$1" in
+    address) preset=asan ;;
+    thread) preset=tsan ;;
+    *) echo "usage: configure-sanitized.sh address|thread DIR" >&2; exit 2 ;;
+esac
+cmake --preset "$preset" -B "$2"

@@ -26,6 +26,9 @@ packages=(
     fonts-dejavu-core
     # the artwork generator draws with cairo and writes its PNG files with libpng
     libcairo2-dev libpng-dev
+    # the Debian package: CPack computes its dependencies with dpkg-shlibdeps; lintian and
+    # desktop-file-validate check it
+    dpkg-dev lintian desktop-file-utils
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything once (Release, Ninja) and runs every test; then
-# the fuzz targets, and the library and processor suites again under AddressSanitizer with
-# UndefinedBehaviorSanitizer and the concurrency test under ThreadSanitizer, each sanitizer in
-# a build folder of its own (clang).
+# Installs what is missing, builds everything once (the "release" preset: Release, Ninja) and
+# runs every test, the Debian package's among them; then, in the clang address-sanitizer build
+# folder (the "asan" preset), the two fuzz targets and the library and processor suites under
+# AddressSanitizer with UndefinedBehaviorSanitizer; last the concurrency test under
+# ThreadSanitizer (the "tsan" preset). Three build folders in all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ build_dir=${BREVANE_BUILD_DIR:-build}
 asan_dir=${BREVANE_ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${BREVANE_TSAN_BUILD_DIR:-build-tsan}
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --preset release -B "$build_dir"
 cmake --build "$build_dir" --parallel "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 

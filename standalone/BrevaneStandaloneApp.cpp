@@ -48,8 +48,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // The title says which version is running, as an about box would.
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(),
+            getApplicationName() + " " + getApplicationVersion(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
         mainWindow->setVisible (true);

@@ -492,8 +492,8 @@ namespace
 {
 // An open menu is a window drawn with the box's look-and-feel, which the editor destroys with
 // the window: the menu must let go of it first. The menu opens inside a component here rather
-// than as a window of its own; placing it still needs a display, so ctest runs this again
-// under xvfb-run.
+// than as a window of its own; placing it still needs a display, which ctest gives the editor
+// tests (Xvfb).
 TEST (PresetPopup, AnOpenMenuLetsGoOfTheLookAndFeelWithTheBox)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)

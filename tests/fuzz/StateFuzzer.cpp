@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// libFuzzer's entry point, declared as its driver declares it.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size > static_cast<std::size_t> (0x7fffffff))

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 
 namespace
 {
@@ -20,6 +21,16 @@ constexpr int blockSize = 512;
 constexpr int length = 48000;
 
 juce::File tempFolder;
+
+// The bundles under test: the build's own, or installed ones named in the environment
+// (BREVANE_TEST_VST3_BUNDLE, BREVANE_TEST_LV2_BUNDLE), as the package test does.
+juce::String bundleUnderTest (const char* variable, const char* built)
+{
+    const auto* given = std::getenv (variable);
+    return given != nullptr && *given != 0 ? juce::String (given) : juce::String (built);
+}
+
+juce::String vst3Bundle() { return bundleUnderTest ("BREVANE_TEST_VST3_BUNDLE", BREVANE_VST3_BUNDLE); }
 
 struct Setting
 {
@@ -274,7 +285,7 @@ void expectStateSavedAtOnceRestores (juce::AudioPluginFormat& format, const juce
 TEST (Hosts, Vst3StateSavedRightAfterAChangeHoldsIt)
 {
     juce::VST3PluginFormat format;
-    expectStateSavedAtOnceRestores (format, BREVANE_VST3_BUNDLE, false, false);
+    expectStateSavedAtOnceRestores (format, vst3Bundle(), false, false);
 }
 
 TEST (Hosts, Lv2StateRoundTripHoldsEveryParameter)
@@ -288,7 +299,7 @@ TEST (Hosts, Vst3BundleLoadsAndProcessesLikeTheProcessor)
 {
     juce::VST3PluginFormat format;
     for (const auto& settings : settingCases)
-        expectSameAudio (renderHosted (format, BREVANE_VST3_BUNDLE, settings, false), renderInProcess (settings), "VST3");
+        expectSameAudio (renderHosted (format, vst3Bundle(), settings, false), renderInProcess (settings), "VST3");
 }
 
 TEST (Hosts, Lv2BundleLoadsAndProcessesLikeTheProcessor)
@@ -372,7 +383,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File homeFolder (home.getPath());
     homeFolder.getChildFile (".lv2").createDirectory();
-    juce::File (BREVANE_LV2_BUNDLE).createSymbolicLink (homeFolder.getChildFile (".lv2/Brevane.lv2"), true);
+    juce::File (bundleUnderTest ("BREVANE_TEST_LV2_BUNDLE", BREVANE_LV2_BUNDLE)).createSymbolicLink (homeFolder.getChildFile (".lv2/Brevane.lv2"), true);
     tempFolder = homeFolder.getChildFile ("work");
     tempFolder.createDirectory();
 

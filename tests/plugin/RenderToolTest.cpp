@@ -280,4 +280,17 @@ TEST_F (RenderToolTest, NoInputRendersTheDemo)
     EXPECT_GT (audio.getMagnitude (0, 0, audio.getNumSamples()), 0.1f);
     EXPECT_LE (audio.getMagnitude (0, 0, audio.getNumSamples()), 1.0f);
 }
+
+// The version is the project's, alone on one line, and asking for it renders nothing.
+TEST_F (RenderToolTest, VersionIsTheProjectsAndRendersNothing)
+{
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    const auto result = runRender ({ "--version" });
+    previous.setAsCurrentWorkingDirectory();
+
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (result.output, juce::String ("brevane-render ") + BREVANE_PROJECT_VERSION + "\n");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
 } // namespace

@@ -187,6 +187,12 @@ int run (const std::vector<std::string>& args)
         return 0;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << "brevane-render " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
+
     const bool demo = options.input.empty();
     Source source;
     if (demo)

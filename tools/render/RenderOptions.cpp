@@ -33,6 +33,7 @@ juce::String RenderOptions::usage()
            "  --bits 16|24|32          output sample format (default 32-bit float; 24 for FLAC)\n"
            "  --no-latency-compensation  keep the oversampling delay in the output\n"
            "  -h, --help               show this text\n"
+           "  --version                show the version\n"
            "  --                       what follows is a file name, even if it starts with -\n";
 }
 
@@ -71,6 +72,10 @@ std::optional<juce::String> RenderOptions::parse (const std::vector<std::string>
         else if (arg == "-h" || arg == "--help")
         {
             result.showHelp = true;
+        }
+        else if (arg == "--version")
+        {
+            result.showVersion = true;
         }
         else if (arg == "-o" || arg == "--output")
         {

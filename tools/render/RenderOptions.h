@@ -19,6 +19,7 @@ struct RenderOptions
     bool compensateLatency = true;
     std::optional<int> bitsPerSample; // 16, 24 or 32 (float); nothing: the output format's usual
     bool showHelp = false;
+    bool showVersion = false;
 
     static juce::String usage();
 
