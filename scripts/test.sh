@@ -14,7 +14,8 @@ build_dir=${BREVANE_BUILD_DIR:-build}
 asan_dir=${BREVANE_ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${BREVANE_TSAN_BUILD_DIR:-build-tsan}
 
-cmake --preset release -B "$build_dir"
+# The project's own code builds without a warning; here any new one is an error.
+cmake --preset release -B "$build_dir" -DBREVANE_WERROR=ON
 cmake --build "$build_dir" --parallel "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
