@@ -229,8 +229,17 @@ TEST_F (RenderSafetyTest, EverySignalThatEndsARenderRemovesItsTemporaryFile)
         log.deleteFile();
         if (c.crash)
         {
+            // A sanitizer that reports the crash ends the program with its own status: 1, or an
+            // abort where ASAN_OPTIONS asks for abort_on_error (as the test script does).
             const auto reported = sanitizerReportsCrashes && c.reportedBySanitizer;
-            EXPECT_EQ (result.exitCode, reported ? 1 : 128 + c.signalNumber) << strsignal (c.signalNumber) << ": " << result.output;
+            if (reported)
+            {
+                EXPECT_TRUE (result.exitCode == 1 || result.exitCode == 128 + SIGABRT) << strsignal (c.signalNumber) << ": " << result.exitCode;
+            }
+            else
+            {
+                EXPECT_EQ (result.exitCode, 128 + c.signalNumber) << strsignal (c.signalNumber) << ": " << result.output;
+            }
         }
         else
         {
