@@ -19,7 +19,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libbenchmark-dev
     # hosts and a display for the editor and the standalone
-    lilv-utils liblilv-dev lv2-dev xvfb xauth x11-apps xdotool imagemagick
+    lilv-utils liblilv-dev lv2-dev xvfb xauth x11-apps xdotool imagemagick openbox
     # the fonts the artwork is drawn with
     fonts-dejavu-core
     # the artwork generator draws with cairo
