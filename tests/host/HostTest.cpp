@@ -460,24 +460,31 @@ TEST (Hosts, Lv2BundleLoadsAndProcessesLikeTheProcessor)
 // preparing shows by counting the plug-in's allocations. JUCE's VST3 host, on this side, grows
 // its list of channels in the first block; after it, nothing in the process may allocate.
 void expectNoAllocationDuringBlocks (juce::AudioPluginFormat& format, const juce::String& identifier, bool linearScale,
-                                     const char* what)
+                                     bool setAfterPrepare, const char* what)
 {
     constexpr int blocks = 150;
     for (const auto& settings : settingCases)
     {
         auto plugin = createHosted (format, identifier);
         ASSERT_NE (plugin, nullptr) << what;
+        const auto setParameters = [&]
+        {
+            for (const auto& s : settings)
+                if (auto* p = findParameter (*plugin, s.id))
+                    p->setValueNotifyingHost (hostValueFor (s, linearScale));
+        };
 
+        // JUCE's LV2 host keeps only what the ports held through prepareToPlay (see prepare()):
+        // there the plug-in applies the parameters in the first block.
+        if (! setAfterPrepare)
+            setParameters();
         plugin->setPlayConfigDetails (2, 2, rate, blockSize);
         startCountingAllocations();
         plugin->prepareToPlay (rate, blockSize);
         const auto preparing = stopCountingAllocations();
         EXPECT_GT (preparing.fromPlugIn, 0) << what << ": the counter does not reach the plug-in's allocations";
-
-        // Applied by the plug-in in the first block.
-        for (const auto& s : settings)
-            if (auto* p = findParameter (*plugin, s.id))
-                p->setValueNotifyingHost (hostValueFor (s, linearScale));
+        if (setAfterPrepare)
+            setParameters();
 
         const auto input = testInput();
         juce::AudioBuffer<float> block (2, blockSize);
@@ -505,14 +512,14 @@ void expectNoAllocationDuringBlocks (juce::AudioPluginFormat& format, const juce
 TEST (Hosts, Vst3BlocksAllocateNothing)
 {
     juce::VST3PluginFormat format;
-    expectNoAllocationDuringBlocks (format, BREVANE_VST3_BUNDLE, false, "VST3");
+    expectNoAllocationDuringBlocks (format, BREVANE_VST3_BUNDLE, false, false, "VST3");
 }
 
 TEST (Hosts, Lv2BlocksAllocateNothing)
 {
     juce::LV2PluginFormat format;
     format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
-    expectNoAllocationDuringBlocks (format, BREVANE_LV2_URI, true, "LV2");
+    expectNoAllocationDuringBlocks (format, BREVANE_LV2_URI, true, true, "LV2");
 }
 #endif
 
