@@ -33,3 +33,38 @@ function(brevane_patch_juce_module_file target module_file patch_file)
     target_include_directories(${target} BEFORE PRIVATE "${copy_root}")
     message(STATUS "${patch_name}.patch applies to JUCE ${JUCE_VERSION}: ${target} compiles a patched ${module_file}")
 endfunction()
+
+# The same for one plug-in format's client (e.g. LV2): its wrapper source includes the client
+# by a relative path, so the wrapper source and the patched client are copied side by side into
+# the build tree and the copy replaces the original among the format's sources.
+function(brevane_patch_juce_plugin_client format client_file patch_file)
+    get_filename_component(patch_name "${patch_file}" NAME_WE)
+    set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+    set(wrapper "juce_audio_plugin_client_${format}.cpp")
+    set(copy_root "${CMAKE_BINARY_DIR}/patched-juce-modules/juce_audio_plugin_client_${format}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${client_file}" "${patch_file}")
+
+    execute_process(
+        COMMAND "${BREVANE_PATCH_PROGRAM}" --dry-run --silent --force --reject-file=- -o /dev/null "${module}/${client_file}" "${patch_file}"
+        RESULT_VARIABLE does_not_apply OUTPUT_QUIET ERROR_QUIET)
+    if(does_not_apply)
+        message(STATUS "${patch_name}.patch does not apply to JUCE ${JUCE_VERSION}: ${client_file} is compiled unpatched")
+        return()
+    endif()
+
+    get_filename_component(client_folder "${copy_root}/${client_file}" DIRECTORY)
+    add_custom_command(OUTPUT "${copy_root}/${wrapper}" "${copy_root}/${client_file}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${client_folder}"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${module}/${wrapper}" "${copy_root}/${wrapper}"
+        COMMAND "${BREVANE_PATCH_PROGRAM}" --silent --force --reject-file=- -o "${copy_root}/${client_file}" "${module}/${client_file}" "${patch_file}"
+        DEPENDS "${module}/${wrapper}" "${module}/${client_file}" "${patch_file}"
+        COMMENT "Patching ${client_file} (${patch_name})"
+        VERBATIM)
+    # The wrapper's copy depends on the patched client, which it includes.
+    set_source_files_properties("${copy_root}/${wrapper}" PROPERTIES OBJECT_DEPENDS "${copy_root}/${client_file}")
+
+    get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${module}/${wrapper}$" "${copy_root}/${wrapper}")
+    set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES ${sources})
+    message(STATUS "${patch_name}.patch applies to JUCE ${JUCE_VERSION}: the ${format} client is compiled patched")
+endfunction()

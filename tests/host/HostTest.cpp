@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -157,6 +158,14 @@ float hostValueFor (const Setting& s, bool linearScale)
     return linearScale ? (s.value - range.start) / (range.end - range.start) : range.convertTo0to1 (s.value);
 }
 
+// JUCE's LV2 host creates the plug-in anew in prepareToPlay, from a state holding the ports'
+// last processed values: parameters are set after it, as a host's automation is.
+void prepare (juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails (2, 2, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+}
+
 juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const juce::String& identifier,
                                        const std::vector<Setting>& settings, bool linearScale)
 {
@@ -172,6 +181,7 @@ juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const ju
             ours += p->getName (100) == nameFor (id) ? 1 : 0;
     EXPECT_EQ (ours, 13);
 
+    prepare (*plugin);
     for (const auto& s : settings)
     {
         auto* p = findParameter (*plugin, s.id);
@@ -181,9 +191,6 @@ juce::AudioBuffer<float> renderHosted (juce::AudioPluginFormat& format, const ju
 
         p->setValueNotifyingHost (hostValueFor (s, linearScale));
     }
-
-    plugin->setPlayConfigDetails (2, 2, rate, blockSize);
-    plugin->prepareToPlay (rate, blockSize);
 
     // Silence first, as the renderer plays before a file, so that the gain stages have glided
     // up from zero when the signal starts.
@@ -238,15 +245,12 @@ const std::vector<Setting> everyParameterMoved {
 
 // LV2 delivers parameter changes to the plug-in, and its values back to the host, only inside
 // run(): an LV2 host runs a block before it saves and after it restores.
-void runOneBlock (juce::AudioPluginInstance& plugin)
+void processOneBlock (juce::AudioPluginInstance& plugin)
 {
-    plugin.setPlayConfigDetails (2, 2, rate, blockSize);
-    plugin.prepareToPlay (rate, blockSize);
     juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
     juce::MidiBuffer midi;
     plugin.processBlock (silence, midi);
-    plugin.releaseResources();
 }
 
 // A host that saves right after a change (a project save, an undo snapshot) stores the new
@@ -258,6 +262,8 @@ void expectStateSavedAtOnceRestores (juce::AudioPluginFormat& format, const juce
     {
         auto plugin = createHosted (format, identifier);
         ASSERT_NE (plugin, nullptr);
+        if (runsBlocksAroundState)
+            prepare (*plugin);
         for (const auto& s : everyParameterMoved)
         {
             auto* p = findParameter (*plugin, s.id);
@@ -265,7 +271,7 @@ void expectStateSavedAtOnceRestores (juce::AudioPluginFormat& format, const juce
             p->setValueNotifyingHost (hostValueFor (s, linearScale));
         }
         if (runsBlocksAroundState)
-            runOneBlock (*plugin);
+            processOneBlock (*plugin);
         plugin->getStateInformation (blob);
     }
 
@@ -273,7 +279,10 @@ void expectStateSavedAtOnceRestores (juce::AudioPluginFormat& format, const juce
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (blob.getData(), (int) blob.getSize());
     if (runsBlocksAroundState)
-        runOneBlock (*restored);
+    {
+        prepare (*restored);
+        processOneBlock (*restored);
+    }
     for (const auto& s : everyParameterMoved)
     {
         auto* p = findParameter (*restored, s.id);
@@ -293,6 +302,149 @@ TEST (Hosts, Lv2StateRoundTripHoldsEveryParameter)
     juce::LV2PluginFormat format;
     format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
     expectStateSavedAtOnceRestores (format, BREVANE_LV2_URI, true, true);
+}
+
+// The LV2 state JUCE's host saves (Turtle text) holds the port values and, as a string literal,
+// the plug-in's own state chunk: the values the processor really has, whatever the ports say.
+juce::Range<int> stateChunkIn (const juce::String& lv2State)
+{
+    const auto key = lv2State.indexOf (BREVANE_LV2_URI ":StateString");
+    const auto start = lv2State.indexOfChar (key, '"') + 1;
+    const auto end = lv2State.indexOfChar (start, '"');
+    return key >= 0 && start > 0 && end > start ? juce::Range<int> (start, end) : juce::Range<int>();
+}
+
+juce::String savedLv2State (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state.toString();
+}
+
+void restoreLv2State (juce::AudioPluginInstance& plugin, const juce::String& lv2State)
+{
+    plugin.setStateInformation (lv2State.toRawUTF8(), (int) lv2State.getNumBytesAsUTF8());
+}
+
+// One state's port values with another's chunk: ports that disagree with the plug-in's state.
+juce::String withChunkOf (const juce::String& portsFrom, const juce::String& chunkFrom)
+{
+    const auto ports = stateChunkIn (portsFrom);
+    return portsFrom.replaceSection (ports.getStart(), ports.getLength(), chunkFrom.substring (stateChunkIn (chunkFrom).getStart(), stateChunkIn (chunkFrom).getEnd()));
+}
+
+// Parameter ID -> plain value, as the processor holds them.
+std::map<juce::String, float> processorValues (juce::AudioPluginInstance& plugin)
+{
+    const auto lv2State = savedLv2State (plugin);
+    const auto chunk = stateChunkIn (lv2State);
+    EXPECT_FALSE (chunk.isEmpty()) << lv2State;
+    juce::MemoryBlock blob;
+    EXPECT_TRUE (blob.fromBase64Encoding (lv2State.substring (chunk.getStart(), chunk.getEnd())));
+    std::map<juce::String, float> values;
+    for (const auto& child : juce::ValueTree::readFromData (blob.getData(), blob.getSize()))
+        if (child.hasProperty ("id"))
+            values[child["id"].toString()] = (float) child["value"];
+    return values;
+}
+
+std::map<juce::String, float> defaultValues()
+{
+    std::map<juce::String, float> values;
+    for (const auto& f : Parameters::floats)
+        values[f.id] = f.defaultValue;
+    for (const auto& b : Parameters::bools)
+        values[b.id] = b.defaultValue ? 1.0f : 0.0f;
+    values[Parameters::oversamplingChoice.id] = (float) Parameters::oversamplingChoice.defaultIndex;
+    return values;
+}
+
+std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, float> values;
+    // JUCE's LV2 host maps a port's range linearly onto 0..1.
+    for (const auto& entry : defaultValues())
+    {
+        const auto range = rangeFor (entry.first);
+        values[entry.first] = range.start + findParameter (plugin, entry.first)->getValue() * (range.end - range.start);
+    }
+    return values;
+}
+
+std::map<juce::String, float> movedValues (std::map<juce::String, float> values = defaultValues(), const std::vector<Setting>& settings = everyParameterMoved)
+{
+    for (const auto& s : settings)
+        values[s.id] = s.value;
+    return values;
+}
+
+void expectValues (const std::map<juce::String, float>& actual, const std::map<juce::String, float>& expected, const char* what)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << what;
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (actual.at (id), value, 1.0e-3f * juce::jmax (1.0f, std::abs (value))) << what << ": " << id;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createHostedLv2()
+{
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
+    return createHosted (format, BREVANE_LV2_URI);
+}
+
+// LV2 parameters are control ports, which JUCE's host drives: a port the host moves reaches the
+// processor, and only the one that moved.
+TEST (Hosts, Lv2PortMovedByTheHostReachesTheProcessor)
+{
+    auto plugin = createHostedLv2();
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin);
+    processOneBlock (*plugin);
+    expectValues (processorValues (*plugin), defaultValues(), "before");
+
+    for (const auto& s : std::vector<Setting> { { "knob6", 18.0f }, { "os", 3.0f }, { "comp power", 1.0f } })
+    {
+        findParameter (*plugin, s.id)->setValueNotifyingHost (hostValueFor (s, true));
+        processOneBlock (*plugin);
+    }
+    expectValues (processorValues (*plugin), movedValues (defaultValues(), { { "knob6", 18.0f }, { "os", 3.0f }, { "comp power", 1.0f } }), "after");
+}
+
+// Saved LV2 states of an instance at its defaults and with every parameter moved.
+std::pair<juce::String, juce::String> defaultAndMovedStates()
+{
+    auto plugin = createHostedLv2();
+    EXPECT_NE (plugin, nullptr);
+    if (plugin == nullptr)
+        return {};
+    prepare (*plugin);
+    processOneBlock (*plugin);
+    const auto defaults = savedLv2State (*plugin);
+    for (const auto& s : everyParameterMoved)
+        findParameter (*plugin, s.id)->setValueNotifyingHost (hostValueFor (s, true));
+    processOneBlock (*plugin);
+    return { defaults, savedLv2State (*plugin) };
+}
+
+// A state whose port values disagree with its chunk, as in a project saved before the parameters
+// were ports: the chunk wins, the ports that did not move never override it, and a port the
+// host moves afterwards is applied alone.
+TEST (Hosts, Lv2RestoredStateWinsOverPortsThatDidNotMove)
+{
+    const auto [defaults, moved] = defaultAndMovedStates();
+
+    auto restored = createHostedLv2();
+    ASSERT_NE (restored, nullptr);
+    prepare (*restored);
+    restoreLv2State (*restored, withChunkOf (defaults, moved));
+    processOneBlock (*restored);
+    processOneBlock (*restored);
+    expectValues (processorValues (*restored), movedValues(), "restored");
+
+    const Setting wetDry { "knob7", 80.0f };
+    findParameter (*restored, wetDry.id)->setValueNotifyingHost (hostValueFor (wetDry, true));
+    processOneBlock (*restored);
+    expectValues (processorValues (*restored), movedValues (movedValues(), { wetDry }), "one port moved");
 }
 
 TEST (Hosts, Vst3BundleLoadsAndProcessesLikeTheProcessor)
@@ -318,22 +470,31 @@ TEST (Hosts, Lv2BundleLoadsAndProcessesLikeTheProcessor)
 // preparing shows by counting the plug-in's allocations. JUCE's VST3 host, on this side, grows
 // its list of channels in the first block; after it, nothing in the process may allocate.
 void expectNoAllocationDuringBlocks (juce::AudioPluginFormat& format, const juce::String& identifier, bool linearScale,
-                                     const char* what)
+                                     bool setAfterPrepare, const char* what)
 {
     constexpr int blocks = 150;
     for (const auto& settings : settingCases)
     {
         auto plugin = createHosted (format, identifier);
         ASSERT_NE (plugin, nullptr) << what;
-        for (const auto& s : settings)
-            if (auto* p = findParameter (*plugin, s.id))
-                p->setValueNotifyingHost (hostValueFor (s, linearScale));
+        const auto setParameters = [&]
+        {
+            for (const auto& s : settings)
+                if (auto* p = findParameter (*plugin, s.id))
+                    p->setValueNotifyingHost (hostValueFor (s, linearScale));
+        };
 
+        // JUCE's LV2 host keeps only what the ports held through prepareToPlay (see prepare()):
+        // there the plug-in applies the parameters in the first block.
+        if (! setAfterPrepare)
+            setParameters();
         plugin->setPlayConfigDetails (2, 2, rate, blockSize);
         startCountingAllocations();
         plugin->prepareToPlay (rate, blockSize);
         const auto preparing = stopCountingAllocations();
         EXPECT_GT (preparing.fromPlugIn, 0) << what << ": the counter does not reach the plug-in's allocations";
+        if (setAfterPrepare)
+            setParameters();
 
         const auto input = testInput();
         juce::AudioBuffer<float> block (2, blockSize);
@@ -361,16 +522,56 @@ void expectNoAllocationDuringBlocks (juce::AudioPluginFormat& format, const juce
 TEST (Hosts, Vst3BlocksAllocateNothing)
 {
     juce::VST3PluginFormat format;
-    expectNoAllocationDuringBlocks (format, BREVANE_VST3_BUNDLE, false, "VST3");
+    expectNoAllocationDuringBlocks (format, BREVANE_VST3_BUNDLE, false, false, "VST3");
 }
 
 TEST (Hosts, Lv2BlocksAllocateNothing)
 {
     juce::LV2PluginFormat format;
     format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
-    expectNoAllocationDuringBlocks (format, BREVANE_LV2_URI, true, "LV2");
+    expectNoAllocationDuringBlocks (format, BREVANE_LV2_URI, true, true, "LV2");
 }
 #endif
+
+// The plug-in's window reports the plug-in's values to JUCE's host through the LV2 UI's write
+// function, when it opens and whenever they change other than through the ports (here restored
+// states whose ports disagree); the host applies what the UI writes while it processes.
+TEST (HostsWithDisplay, Lv2HostFollowsThePluginWhileItsWindowIsOpen)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display: the lv2_window_reports_values test runs it in Xvfb";
+
+    const auto [defaults, moved] = defaultAndMovedStates();
+
+    auto plugin = createHostedLv2();
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin);
+    // The window's timers run, then the host takes what the UI wrote in one block and writes it
+    // into the ports in the next.
+    const auto settle = [&]
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        processOneBlock (*plugin);
+        processOneBlock (*plugin);
+    };
+
+    restoreLv2State (*plugin, withChunkOf (defaults, moved));
+    processOneBlock (*plugin);
+    expectValues (hostValues (*plugin), defaultValues(), "ports before the window opens");
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    settle();
+    expectValues (hostValues (*plugin), movedValues(), "window opened");
+
+    // The ports as the host holds them now, with the chunk at the defaults.
+    restoreLv2State (*plugin, withChunkOf (savedLv2State (*plugin), defaults));
+    settle();
+    expectValues (hostValues (*plugin), defaultValues(), "state restored while open");
+    expectValues (processorValues (*plugin), defaultValues(), "processor");
+}
 } // namespace
 
 int main (int argc, char** argv)

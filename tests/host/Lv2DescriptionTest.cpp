@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -14,6 +13,8 @@ const std::string lv2 = "http://lv2plug.in/ns/lv2core#";
 const std::string rdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 const std::string rdfs = "http://www.w3.org/2000/01/rdf-schema#";
 const std::string pset = "http://lv2plug.in/ns/ext/presets#";
+const std::string patch = "http://lv2plug.in/ns/ext/patch#";
+const std::string units = "http://lv2plug.in/ns/extensions/units#";
 const std::string pluginUri = BREVANE_LV2_URI;
 
 class Lv2Description : public ::testing::Test
@@ -42,50 +43,35 @@ protected:
 
     LilvNode* node (const std::string& uri) { return lilv_new_uri (world, uri.c_str()); }
 
-    // The one value of subject's property, as a float (NaN when absent).
-    float number (const LilvNode* subject, const std::string& property)
+    const LilvPort* portBySymbol (const char* symbol)
     {
-        auto* p = node (property);
-        auto* value = lilv_world_get (world, subject, p, nullptr);
-        const auto result = value != nullptr ? lilv_node_as_float (value) : std::nanf ("");
-        lilv_node_free (value);
-        lilv_node_free (p);
-        return result;
+        auto* n = lilv_new_string (world, symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, n);
+        lilv_node_free (n);
+        return port;
     }
 
-    // Scale points of a parameter: value -> label.
-    std::map<float, std::string> scalePoints (const std::string& parameter)
+    // Scale points of a port: value -> label.
+    std::map<float, std::string> scalePoints (const LilvPort* port)
     {
         std::map<float, std::string> points;
-        auto* subject = node (pluginUri + ":" + parameter);
-        auto* scalePoint = node (lv2 + "scalePoint");
-        auto* value = node (rdf + "value");
-        auto* label = node (rdfs + "label");
-        auto* found = lilv_world_find_nodes (world, subject, scalePoint, nullptr);
-        LILV_FOREACH (nodes, i, found)
+        if (port == nullptr)
+            return points;
+        auto* found = lilv_port_get_scale_points (plugin, port);
+        LILV_FOREACH (scale_points, i, found)
         {
-            const auto* point = lilv_nodes_get (found, i);
-            auto* v = lilv_world_get (world, point, value, nullptr);
-            auto* l = lilv_world_get (world, point, label, nullptr);
-            if (v != nullptr && l != nullptr)
-                points[lilv_node_as_float (v)] = lilv_node_as_string (l);
-            lilv_node_free (v);
-            lilv_node_free (l);
+            const auto* point = lilv_scale_points_get (found, i);
+            points[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
         }
-        lilv_nodes_free (found);
-        for (auto* n : { subject, scalePoint, value, label })
-            lilv_node_free (n);
+        lilv_scale_points_free (found);
         return points;
     }
 
-    bool hasPortProperty (const std::string& parameter, const std::string& property)
+    bool portHasProperty (const LilvPort* port, const std::string& property)
     {
-        auto* subject = node (pluginUri + ":" + parameter);
-        auto* portProperty = node (lv2 + "portProperty");
         auto* wanted = node (lv2 + property);
-        const auto result = lilv_world_ask (world, subject, portProperty, wanted);
-        for (auto* n : { subject, portProperty, wanted })
-            lilv_node_free (n);
+        const auto result = lilv_port_has_property (plugin, port, wanted);
+        lilv_node_free (wanted);
         return result;
     }
 
@@ -110,31 +96,116 @@ TEST_F (Lv2Description, PluginIsFiledAsACompressorWithItsMaker)
     EXPECT_EQ (std::string (lilv_node_as_string (lilv_plugin_class_get_label (pluginClass))), "Compressor Plugin");
 }
 
-TEST_F (Lv2Description, OversamplingScalePointsSitOnItsRange)
+struct ControlPortCase
 {
-    auto* os = node (pluginUri + ":os");
-    EXPECT_EQ (number (os, lv2 + "minimum"), 0.0f);
-    EXPECT_EQ (number (os, lv2 + "maximum"), 3.0f);
-    lilv_node_free (os);
+    unsigned index;
+    const char* symbol;
+    const char* name;
+    float minimum, maximum, defaultValue;
+    const char* unit; // "" for none
+    const char* kind; // "", "toggled" or "enumeration"
+};
 
-    const std::map<float, std::string> expected { { 0.0f, "1x" }, { 1.0f, "2x" }, { 2.0f, "4x" }, { 3.0f, "8x" } };
-    EXPECT_EQ (scalePoints ("os"), expected);
-    EXPECT_TRUE (hasPortProperty ("os", "enumeration"));
-    EXPECT_FALSE (hasPortProperty ("os", "toggled"));
+// Every parameter, in the order the plug-in creates them, after the nine ports that were there
+// before (four audio, two atom, latency, free-wheeling, enabled).
+const ControlPortCase controlPorts[] {
+    { 9, "knob2", "Sidechain Gain", 0.0f, 4.0f, 1.5f, "", "" },
+    { 10, "knob3", "Sidechain Freq", 20.0f, 200.0f, 60.0f, "hz", "" },
+    { 11, "knob4", "Sidechain Q", 0.0f, 1.0f, 0.0f, "", "" },
+    { 12, "knob5", "Locut Freq", 20.0f, 100.0f, 20.0f, "hz", "" },
+    { 13, "knob6", "Threshold", 0.0f, 30.0f, 0.0f, "db", "" },
+    { 14, "knob7", "wet/dry", 0.0f, 100.0f, 0.0f, "pc", "" },
+    { 15, "knob8", "Knob8", 0.0f, 100.0f, 100.0f, "pc", "" },
+    { 16, "knob9", "Input Gain", -48.0f, 24.0f, 0.0f, "db", "" },
+    { 17, "knob10", "Output Gain", -48.0f, 24.0f, 0.0f, "db", "" },
+    { 18, "filter_power", "Sidechain  on/off", 0.0f, 1.0f, 0.0f, "", "toggled" },
+    { 19, "drive_power", "AutoGain on/off", 0.0f, 1.0f, 0.0f, "", "toggled" },
+    { 20, "comp_power", "CompLimit Switch", 0.0f, 1.0f, 0.0f, "", "toggled" },
+    { 21, "os", "OverSampling", 0.0f, 3.0f, 0.0f, "", "enumeration" },
+};
+
+TEST_F (Lv2Description, EveryParameterIsAnInputControlPortWithItsPlainRange)
+{
+    ASSERT_EQ (lilv_plugin_get_num_ports (plugin), 22u);
+    auto* inputPort = node (lv2 + "InputPort");
+    auto* controlPort = node (lv2 + "ControlPort");
+    auto* unitKey = node (units + "unit");
+    auto* integer = node (lv2 + "integer");
+
+    for (const auto& expected : controlPorts)
+    {
+        SCOPED_TRACE (expected.symbol);
+        auto* symbol = lilv_new_string (world, expected.symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+        lilv_node_free (symbol);
+        ASSERT_NE (port, nullptr);
+
+        EXPECT_EQ (lilv_port_get_index (plugin, port), expected.index);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, inputPort));
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, controlPort));
+        auto* name = lilv_port_get_name (plugin, port);
+        EXPECT_EQ (std::string (lilv_node_as_string (name)), expected.name);
+        lilv_node_free (name);
+
+        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (plugin, port, &defaultValue, &minimum, &maximum);
+        ASSERT_TRUE (defaultValue != nullptr && minimum != nullptr && maximum != nullptr);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (minimum), expected.minimum);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (maximum), expected.maximum);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (defaultValue), expected.defaultValue);
+        for (auto* n : { defaultValue, minimum, maximum })
+            lilv_node_free (n);
+
+        auto* unit = lilv_port_get (plugin, port, unitKey);
+        EXPECT_EQ (unit != nullptr ? std::string (lilv_node_as_uri (unit)) : std::string(),
+                   *expected.unit != 0 ? units + expected.unit : std::string());
+        lilv_node_free (unit);
+
+        const std::string kind = expected.kind;
+        EXPECT_EQ (portHasProperty (port, "toggled"), kind == "toggled");
+        EXPECT_EQ (portHasProperty (port, "enumeration"), kind == "enumeration");
+        EXPECT_EQ (lilv_port_has_property (plugin, port, integer), kind == "enumeration");
+        if (kind.empty())
+            EXPECT_TRUE (scalePoints (port).empty());
+    }
+    for (auto* n : { inputPort, controlPort, unitKey, integer })
+        lilv_node_free (n);
 }
 
-TEST_F (Lv2Description, SwitchesAreToggles)
+TEST_F (Lv2Description, ChoicesAndSwitchesLabelTheirPlainValues)
 {
-    const std::map<float, std::string> expected { { 0.0f, "Off" }, { 1.0f, "On" } };
-    for (const auto* id : { "filter_20power", "drive_20power", "comp_20power" })
+    const std::map<float, std::string> oversampling { { 0.0f, "1x" }, { 1.0f, "2x" }, { 2.0f, "4x" }, { 3.0f, "8x" } };
+    EXPECT_EQ (scalePoints (portBySymbol ("os")), oversampling);
+
+    const std::map<float, std::string> onOff { { 0.0f, "Off" }, { 1.0f, "On" } };
+    for (const auto* symbol : { "filter_power", "drive_power", "comp_power" })
+        EXPECT_EQ (scalePoints (portBySymbol (symbol)), onOff) << symbol;
+}
+
+TEST_F (Lv2Description, NoParameterIsAPatchPropertyAnyMore)
+{
+    auto* subject = node (pluginUri);
+    for (const auto* kind : { "writable", "readable" })
     {
-        EXPECT_TRUE (hasPortProperty (id, "toggled")) << id;
-        EXPECT_EQ (scalePoints (id), expected) << id;
+        auto* property = node (patch + kind);
+        auto* found = lilv_world_find_nodes (world, subject, property, nullptr);
+        EXPECT_EQ (lilv_nodes_size (found), 0u) << kind;
+        lilv_nodes_free (found);
+        lilv_node_free (property);
     }
 
-    // The knobs stay continuous.
-    EXPECT_FALSE (hasPortProperty ("knob6", "toggled"));
-    EXPECT_TRUE (scalePoints ("knob6").empty());
+    auto* type = node (rdf + "type");
+    auto* parameter = node (lv2 + "Parameter");
+    // Other plug-ins installed on the system may describe theirs.
+    auto* parameters = lilv_world_find_nodes (world, nullptr, type, parameter);
+    LILV_FOREACH (nodes, i, parameters)
+    {
+        const std::string uri = lilv_node_as_string (lilv_nodes_get (parameters, i));
+        EXPECT_NE (uri.rfind (pluginUri, 0), 0u) << uri;
+    }
+    lilv_nodes_free (parameters);
+    for (auto* n : { subject, type, parameter })
+        lilv_node_free (n);
 }
 
 TEST_F (Lv2Description, TheOneProgramIsANamedPreset)

@@ -4,15 +4,10 @@
 //
 // - The plug-in gets PLUGIN_CLASS (e.g. lv2:CompressorPlugin) beside lv2:Plugin, in dsp.ttl and
 //   manifest.ttl, so that hosts file it under its category.
-// - Scale points of enumerated parameters hold plain values in the parameter's own range: the
-//   generator writes normalised ones (0, 0.333, 0.667, 1 for a 0..3 choice).
-// - A two-point 0/1 enumeration is a toggle.
 // - The maintainer's e-mail is a mailto: address; an empty one, which readers resolve to the
 //   file's own path, is left out.
 //
 // It rewrites dsp.ttl only once: the first line it writes marks the file as done.
-#include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -22,7 +17,7 @@
 
 namespace
 {
-const std::string doneMarker = "# Scale points hold plain parameter values.";
+const std::string doneMarker = "# Corrected by brevane-lv2-fix.";
 const std::string genericClassLine = "\ta lv2:Plugin ;";
 const std::string mailboxStart = "\t\tfoaf:mbox <";
 
@@ -57,105 +52,13 @@ bool startsWith (const std::string& s, const std::string& prefix)
     return s.compare (0, prefix.size(), prefix) == 0;
 }
 
-// The number after a "\tlv2:minimum" style key, whatever follows it.
-std::optional<double> numberAfter (const std::string& line, const std::string& key)
-{
-    if (! startsWith (line, key))
-        return std::nullopt;
-    try
-    {
-        return std::stod (line.substr (key.size()));
-    }
-    catch (...)
-    {
-        return std::nullopt;
-    }
-}
-
-std::string formatNumber (double value)
-{
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.9g", value);
-    return text;
-}
-
-// One statement of the description: a parameter ("plug:..." up to the line ending in " .").
-void fixParameter (std::vector<std::string>& block)
-{
-    std::optional<double> minimum, maximum;
-    int enumerationLine = -1;
-    std::vector<int> valueLines;
-
-    for (int i = 0; i < static_cast<int> (block.size()); ++i)
-    {
-        const auto& line = block[static_cast<size_t> (i)];
-        if (auto v = numberAfter (line, "\tlv2:minimum "))
-            minimum = v;
-        else if (auto v2 = numberAfter (line, "\tlv2:maximum "))
-            maximum = v2;
-        else if (startsWith (line, "\tlv2:portProperty ") && line.find ("lv2:enumeration") != std::string::npos)
-            enumerationLine = i;
-        else if (startsWith (line, "\t\trdf:value "))
-            valueLines.push_back (i);
-    }
-
-    if (enumerationLine < 0 || ! minimum || ! maximum || valueLines.empty())
-        return;
-
-    for (const auto i : valueLines)
-    {
-        auto& line = block[static_cast<size_t> (i)];
-        const auto normalised = numberAfter (line, "\t\trdf:value ");
-        if (! normalised)
-            continue;
-        const auto plain = *minimum + *normalised * (*maximum - *minimum);
-        // The generator rounds 1/3 to six digits: a choice's index is whole.
-        const auto rounded = std::abs (plain - std::round (plain)) < 1.0e-4 ? std::round (plain) : plain;
-        line = "\t\trdf:value " + formatNumber (rounded) + " ;";
-    }
-
-    auto& properties = block[static_cast<size_t> (enumerationLine)];
-    const auto isToggle = valueLines.size() == 2 && *minimum == 0.0 && *maximum == 1.0;
-    if (isToggle && properties.find ("lv2:toggled") == std::string::npos)
-    {
-        const auto end = properties.rfind (" ;");
-        if (end != std::string::npos)
-            properties.insert (end, " , lv2:toggled");
-    }
-}
-
 std::string fixDescription (const std::string& text, const std::string& pluginClass)
 {
     const auto lines = splitLines (text);
     std::vector<std::string> out { doneMarker };
-    std::vector<std::string> block;
-    bool inParameter = false;
-
-    const auto flush = [&]
-    {
-        fixParameter (block);
-        out.insert (out.end(), block.begin(), block.end());
-        block.clear();
-        inParameter = false;
-    };
 
     for (const auto& line : lines)
     {
-        if (inParameter)
-        {
-            block.push_back (line);
-            if (line.size() >= 2 && line.compare (line.size() - 2, 2, " .") == 0)
-                flush();
-            continue;
-        }
-
-        if (startsWith (line, "plug:"))
-        {
-            inParameter = true;
-            block.push_back (line);
-            continue;
-        }
-
         if (startsWith (line, mailboxStart) && line.find ("<mailto:") == std::string::npos)
         {
             const auto address = line.substr (mailboxStart.size(), line.find ('>') - mailboxStart.size());
@@ -166,8 +69,6 @@ std::string fixDescription (const std::string& text, const std::string& pluginCl
 
         out.push_back (line == genericClassLine ? "\ta lv2:Plugin , " + pluginClass + " ;" : line);
     }
-    if (inParameter)
-        flush();
 
     std::string result;
     for (const auto& line : out)
