@@ -101,5 +101,7 @@ private:
     bool silentUntilPrepared = false; // only unusable rates were offered so far
     int maxPieceLength = 0;
 
+    int currentProgram = 0; // message thread
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneProcessor)
 };

@@ -30,6 +30,14 @@ FactoryPresets FactoryPresets::builtIn()
     return FactoryPresets (shipped);
 }
 
+int FactoryPresets::indexOf (const juce::String& name) const
+{
+    for (int i = 0; i < size(); ++i)
+        if (getName (i).equalsIgnoreCase (name))
+            return i;
+    return -1;
+}
+
 juce::ValueTree FactoryPresets::getParameterTree (int index, const juce::Identifier& type) const
 {
     const auto& s = (*this)[index];
