@@ -8,6 +8,8 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 r=(-r 48000)
+# Repeatable: the same noise on every run, so measurements can be repeated exactly.
+sox() { command sox -R "$@"; }
 
 # Places each "file offset-in-seconds" pair in one mono track of the given length.
 place() {
@@ -45,6 +47,13 @@ place 2 "$tmp/drumBar.wav" "$tmp/kick.wav" 0 "$tmp/kick.wav" 1.0 "$tmp/kick.wav"
     "$tmp/snare.wav" 0.5 "$tmp/snare.wav" 1.5 "${bar[@]}"
 sox "$tmp/drumBar.wav" "$tmp/drums.wav" repeat 3
 stereo "$tmp/drums.wav" "$out/drums.wav"
+# The same kit without its kick, at the level it has in the full kit: what a key that hears
+# only the low end should leave alone.
+place 2 "$tmp/topBar.wav" "$tmp/snare.wav" 0.5 "$tmp/snare.wav" 1.5 "${bar[@]}"
+sox "$tmp/topBar.wav" "$tmp/top.wav" repeat 3
+sox -m -v 1 "$tmp/top.wav" -v 0 "$tmp/drums.wav" "$tmp/topAligned.wav"
+factor=$(sox "$tmp/drums.wav" -n stat -v 2>&1)
+sox "$tmp/topAligned.wav" -c 2 "$out/drums-without-kick.wav" vol "$factor" gain -3
 
 # Bass: eighth-note plucked notes, played unevenly (up to 12 dB apart).
 notes=(A1 A1 C2 A1 G1 G1 E1 G1)

@@ -314,8 +314,8 @@ int run (const std::vector<std::string>& args)
               << "  peak in:       " << decibels (summary.peakIn) << "\n"
               << "  peak out:      " << (summary.nonFiniteOut > 0 ? juce::String ("output contains non-finite samples")
                                                                    : decibels (summary.peakOut)) << "\n"
-              << "  largest gain reduction: " << juce::String (-summary.largestGainReductionDb, 2) << " dB\n"
-              << "  average gain reduction: " << juce::String (-summary.averageGainReductionDb, 2) << " dB\n"
+              << "  largest gain reduction: " << juce::String (0.0f - summary.largestGainReductionDb, 2) << " dB\n"
+              << "  average gain reduction: " << juce::String (0.0f - summary.averageGainReductionDb, 2) << " dB\n"
               << "  latency:       " << processor.getLatencySamples() << " samples"
               << (options.compensateLatency ? " (compensated)" : " (kept)") << std::endl;
 
