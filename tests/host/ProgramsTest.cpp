@@ -88,6 +88,19 @@ juce::StringArray userFolderSnapshot()
     return entries;
 }
 
+// An LV2 host hands values over in run(), a VST3 host its pending parameter changes in
+// process(): one block, as a playing host runs.
+void runOneBlock (juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails (2, 2, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+    plugin.releaseResources();
+}
+
 int programNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (int i = 0; i < plugin.getNumPrograms(); ++i)
@@ -160,15 +173,10 @@ void expectRestoredStateWinsOverTheProgram (juce::AudioPluginFormat& format, con
     plugin->setCurrentProgram (programNamed (*plugin, selected.name));
     expectValues (pluginState (*plugin, lv2), selected.values, selected.name);
 
+    // A host plays between the two: the values the program change sent reach the processor.
+    runOneBlock (*plugin);
     plugin->setStateInformation (project.getData(), (int) project.getSize());
-    // An LV2 host hands values over in run(): a block, as after any restore.
-    plugin->setPlayConfigDetails (2, 2, rate, blockSize);
-    plugin->prepareToPlay (rate, blockSize);
-    juce::AudioBuffer<float> silence (2, blockSize);
-    silence.clear();
-    juce::MidiBuffer midi;
-    plugin->processBlock (silence, midi);
-    plugin->releaseResources();
+    runOneBlock (*plugin);
 
     const auto state = pluginState (*plugin, lv2);
     expectValues (state, saved.values, "restored over " + selected.name);

@@ -14,7 +14,9 @@ protected:
     {
         const auto file = folder.getChildFile ("in.wav");
         if (! file.existsAsFile())
+        {
             EXPECT_TRUE (writeSound (file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, toneBursts (2, 22050)));
+        }
         return file;
     }
 
