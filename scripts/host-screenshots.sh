@@ -23,7 +23,8 @@
 # controls). The interface scale is the "font-scale" option of ~/.config/ardour7/ui_config
 # (1024 per percent: 102400 = 100 %, 204800 = 200 %).
 # The preset menus (ardour-lv2-presets, ardour-vst3-presets): the generic window, its preset
-# selector clicked at PRESET_X,PRESET_Y within the window (default 60,18).
+# selector clicked PRESET_FROM_RIGHT pixels from the window's right edge, PRESET_Y from its top
+# (default 206 and 18, where Ardour 7 puts it at 100 %).
 # jalv.gtk3 / jalv.qt5: the LV2 UI, then the host window set to 500x700 with xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -248,7 +249,11 @@ ardour_preset_menu_shot() {
     if window=$(wait_window "^$track: Brevane" 90); then
         sleep "$settle"
         xdotool windowactivate --sync "$window" 2>/dev/null || true
-        xdotool mousemove --window "$window" "${PRESET_X:-60}" "${PRESET_Y:-18}" click 1
+        local width
+        width=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: \([0-9]*\)x.*/\1/p')
+        xdotool mousemove --window "$window" "$((width - ${PRESET_FROM_RIGHT:-206}))" "${PRESET_Y:-18}" click 1
+        sleep 1
+        xdotool mousemove 10 10   # off the selector, whose tooltip would cover the menu
         sleep 2
         import -window root "$out/$name.png"
         echo "$out/$name.png: the preset menu of window $(xdotool getwindowname "$window")" | tee -a "$log"
