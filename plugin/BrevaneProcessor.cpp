@@ -174,18 +174,23 @@ void BrevaneProcessor::setCurrentProgram (int index)
 
     currentProgram = index;
     if (index > 0)
-    {
         presetManager->loadFactoryPreset (index - 1);
-        return;
-    }
+    else
+        loadDefaultSettings();
 
+    // JUCE's VST3 wrapper then tells the host to read the parameters again.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void BrevaneProcessor::loadDefaultSettings()
+{
     juce::ValueTree defaults (stateType);
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             defaults.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
                                                               { "value", ranged->convertFrom0to1 (ranged->getDefaultValue()) } }),
                                   nullptr);
-    defaults.setProperty (presetManager->currentPresetId, getProgramName (0), nullptr);
+    defaults.setProperty (presetManager->currentPresetId, "Default", nullptr);
     defaults.setProperty (presetManager->modifiedFlagId, false, nullptr);
 
     juce::MemoryOutputStream encoded;

@@ -83,6 +83,7 @@ public:
 
 private:
     ParameterValues readParameters();
+    void loadDefaultSettings(); // every parameter at its default, named "Default"
 
     juce::StringArray oversamplingChoices;
 
