@@ -102,7 +102,7 @@ private:
     bool silentUntilPrepared = false; // only unusable rates were offered so far
     int maxPieceLength = 0;
 
-    int currentProgram = 0; // message thread
+    std::atomic<int> currentProgram { 0 }; // set where a host loads a program or an LV2 preset
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneProcessor)
 };
