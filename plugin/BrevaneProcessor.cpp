@@ -162,11 +162,49 @@ juce::AudioProcessorEditor* BrevaneProcessor::createEditor()
 
 bool BrevaneProcessor::hasEditor() const { return true; }
 
-int BrevaneProcessor::getNumPrograms() { return 1; }
-int BrevaneProcessor::getCurrentProgram() { return 0; }
-void BrevaneProcessor::setCurrentProgram (int) {}
-// Hosts list the one program by name; an unnamed one shows as an empty entry.
-const juce::String BrevaneProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+// Program 0 is "Default", the parameters' own defaults; the factory presets follow. A state a
+// host restores is the state: the current program only says what was picked last.
+int BrevaneProcessor::getNumPrograms() { return 1 + presetManager->getFactoryPresets().size(); }
+int BrevaneProcessor::getCurrentProgram() { return currentProgram; }
+
+void BrevaneProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    currentProgram = index;
+    if (index > 0)
+        presetManager->loadFactoryPreset (index - 1);
+    else
+        loadDefaultSettings();
+
+    // JUCE's VST3 wrapper then tells the host to read the parameters again.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void BrevaneProcessor::loadDefaultSettings()
+{
+    juce::ValueTree defaults (stateType);
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            defaults.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
+                                                              { "value", ranged->convertFrom0to1 (ranged->getDefaultValue()) } }),
+                                  nullptr);
+    defaults.setProperty (presetManager->currentPresetId, "Default", nullptr);
+    defaults.setProperty (presetManager->modifiedFlagId, false, nullptr);
+
+    juce::MemoryOutputStream encoded;
+    defaults.writeToStream (encoded);
+    setStateInformation (encoded.getData(), static_cast<int> (encoded.getDataSize()));
+}
+
+const juce::String BrevaneProcessor::getProgramName (int index)
+{
+    if (index == 0)
+        return "Default";
+    return juce::isPositiveAndBelow (index, getNumPrograms()) ? presetManager->getFactoryPresets().getName (index - 1) : juce::String();
+}
+
 void BrevaneProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================

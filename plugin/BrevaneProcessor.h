@@ -83,6 +83,7 @@ public:
 
 private:
     ParameterValues readParameters();
+    void loadDefaultSettings(); // every parameter at its default, named "Default"
 
     juce::StringArray oversamplingChoices;
 
@@ -100,6 +101,8 @@ private:
     bool prepared = false;
     bool silentUntilPrepared = false; // only unusable rates were offered so far
     int maxPieceLength = 0;
+
+    std::atomic<int> currentProgram { 0 }; // set where a host loads a program or an LV2 preset
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneProcessor)
 };

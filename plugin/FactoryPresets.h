@@ -32,6 +32,9 @@ public:
     const Settings& operator[] (int index) const { return settings[static_cast<size_t> (index)]; }
     juce::String getName (int index) const { return settings[static_cast<size_t> (index)].name; }
 
+    // The index of the preset of that name, ignoring case; -1 when there is none.
+    int indexOf (const juce::String& name) const;
+
     // A tree of the given type holding one PARAM child (id and value) per parameter, in the
     // order the processor creates them.
     juce::ValueTree getParameterTree (int index, const juce::Identifier& type) const;

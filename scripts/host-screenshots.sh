@@ -7,7 +7,8 @@
 #
 # BUNDLE_DIR holds Brevane.vst3 and Brevane.lv2, or VST3/ and LV2/ folders holding them
 # (default: the build tree's artefacts). OUT_DIR defaults to /tmp/hostshots.
-# HOSTS=ardour or HOSTS=jalv takes only one kind of host (default: both); SETTLE=seconds sets
+# HOSTS=ardour or HOSTS=jalv takes only one kind of host (default: both; HOSTS=ardour-presets
+# takes only Ardour's preset menus); SETTLE=seconds sets
 # the wait between a window appearing and its screenshot (default 4).
 #
 # Everything runs in a temporary HOME with only these bundles in ~/.vst3 and ~/.lv2 (LV2_PATH
@@ -21,6 +22,9 @@
 # ("P-<route id>-<processor id>", custom-ui 1 = the plug-in's own editor, 0 = Ardour's generic
 # controls). The interface scale is the "font-scale" option of ~/.config/ardour7/ui_config
 # (1024 per percent: 102400 = 100 %, 204800 = 200 %).
+# The preset menus (ardour-lv2-presets, ardour-vst3-presets): the generic window, its preset
+# selector clicked PRESET_FROM_RIGHT pixels from the window's right edge, PRESET_Y from its top
+# (default 206 and 18, where Ardour 7 puts it at 100 %).
 # jalv.gtk3 / jalv.qt5: the LV2 UI, then the host window set to 500x700 with xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -230,6 +234,37 @@ XML
     stop "$ardour"
 }
 
+# Opens track $2's plug-in window with Ardour's generic controls, clicks the preset selector at
+# the window's top left and saves the screen with the open menu as $1.
+ardour_preset_menu_shot() {
+    local name=$1 track=$2
+    rm -rf "$work/run"
+    cp -R "$work/session" "$work/run"
+    local state="    <Window name=\"$(ardour_window_name "$track")\" visible=\"1\" x-off=\"40\" y-off=\"40\" x-size=\"-1\" y-size=\"-1\" custom-ui=\"0\"/>"
+    sed -i "s|^</Session>|  <Extra>\n    <UI>\n$state\n    </UI>\n  </Extra>\n</Session>|" "$work/run/hostshots.ardour"
+
+    reset_prefs
+    start ardour -n -a "$work/run/hostshots.ardour"
+    local ardour=$last window
+    if window=$(wait_window "^$track: Brevane" 90); then
+        sleep "$settle"
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        local width
+        width=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: \([0-9]*\)x.*/\1/p')
+        xdotool mousemove --window "$window" "$((width - ${PRESET_FROM_RIGHT:-206}))" "${PRESET_Y:-18}" click 1
+        sleep 1
+        xdotool mousemove 10 10   # off the selector, whose tooltip would cover the menu
+        sleep 2
+        import -window root "$out/$name.png"
+        echo "$out/$name.png: the preset menu of window $(xdotool getwindowname "$window")" | tee -a "$log"
+    else
+        import -window root "$out/$name-failed.png"
+        echo "$name: no plug-in window from Ardour; the screen is in $out/$name-failed.png" | tee -a "$log"
+        failures=$((failures + 1))
+    fi
+    stop "$ardour"
+}
+
 # --- jalv ---------------------------------------------------------------------------------
 
 # Shows the LV2 in jalv host $1 (with options $3..., e.g. -g for jalv's generic controls) and
@@ -269,6 +304,16 @@ if [[ " $hosts " == *" ardour "* ]]; then
     done
     ardour_shot "ardour-vst3-generic" 100 VST3 0
     ardour_shot "ardour-lv2-generic" 100 LV2 0
+    ardour_preset_menu_shot "ardour-lv2-presets" LV2
+    ardour_preset_menu_shot "ardour-vst3-presets" VST3
+    stop_display
+fi
+
+if [[ " $hosts " == *" ardour-presets "* ]]; then
+    ardour_setup
+    start_display 1920x1080
+    ardour_preset_menu_shot "ardour-lv2-presets" LV2
+    ardour_preset_menu_shot "ardour-vst3-presets" VST3
     stop_display
 fi
 

@@ -18,8 +18,8 @@ packages=(
     libsndfile1-dev
     # vectorised log10 and 10^x for the compressor
     libsleef-dev
-    # tests and benchmarks
-    libgtest-dev libbenchmark-dev
+    # tests and benchmarks; sox makes the material the factory presets are measured on
+    libgtest-dev libbenchmark-dev sox
     # hosts and a display for the editor and the standalone
     lilv-utils liblilv-dev lv2-dev xvfb xauth x11-apps x11-utils openbox xdotool imagemagick
     # the fonts the artwork is drawn with

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 namespace
@@ -208,22 +210,46 @@ TEST_F (Lv2Description, NoParameterIsAPatchPropertyAnyMore)
         lilv_node_free (n);
 }
 
-TEST_F (Lv2Description, TheOneProgramIsANamedPreset)
+// "Default" and the factory presets of the README's table (the first cell of each row).
+std::multiset<std::string> expectedPresetLabels()
+{
+    std::multiset<std::string> labels { "Default" };
+    std::ifstream readme (BREVANE_README);
+    bool inSection = false;
+    int tableLine = 0;
+    for (std::string line; std::getline (readme, line);)
+    {
+        if (line == "### Factory presets")
+            inSection = true;
+        else if (inSection && line.rfind ("|", 0) == 0 && ++tableLine > 2) // past the header and its rule
+            labels.insert (line.substr (2, line.find (" |", 2) - 2));
+        else if (inSection && tableLine > 0 && line.rfind ("|", 0) != 0)
+            break;
+    }
+    return labels;
+}
+
+TEST_F (Lv2Description, ProgramsAreNamedPresets)
 {
     auto* presetClass = node (pset + "Preset");
-    auto* presets = lilv_plugin_get_related (plugin, presetClass);
-    ASSERT_EQ (lilv_nodes_size (presets), 1u);
-
     auto* label = node (rdfs + "label");
-    const auto* preset = lilv_nodes_get (presets, lilv_nodes_begin (presets));
-    lilv_world_load_resource (world, preset);
-    auto* name = lilv_world_get (world, preset, label, nullptr);
-    ASSERT_NE (name, nullptr);
-    EXPECT_EQ (std::string (lilv_node_as_string (name)), "Default");
+    auto* presets = lilv_plugin_get_related (plugin, presetClass);
 
-    lilv_node_free (name);
-    lilv_node_free (label);
+    std::multiset<std::string> labels;
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world, preset);
+        auto* name = lilv_world_get (world, preset, label, nullptr);
+        labels.insert (name != nullptr ? lilv_node_as_string (name) : "(no label)");
+        lilv_node_free (name);
+    }
+    const auto expected = expectedPresetLabels();
+    EXPECT_GE (expected.size(), 13u);
+    EXPECT_EQ (labels, expected);
+
     lilv_nodes_free (presets);
+    lilv_node_free (label);
     lilv_node_free (presetClass);
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "FactoryPresets.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,19 @@ TEST (Lifecycle, FixedAnswersToTheHost)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    // "Default", then the factory presets (tests/host/ProgramsTest.cpp loads each).
+    const auto programs = 1 + FactoryPresets::builtIn().size();
+    EXPECT_EQ (p.getNumPrograms(), programs);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.setCurrentProgram (3);
+    p.setCurrentProgram (programs); // none such: ignored
+    p.setCurrentProgram (-1);
     p.changeProgramName (0, "Renamed");
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getCurrentProgram(), 3);
     EXPECT_EQ (p.getProgramName (0), "Default");
-    EXPECT_EQ (p.getProgramName (5), "");
+    EXPECT_EQ (p.getProgramName (3), FactoryPresets::builtIn().getName (2));
+    EXPECT_EQ (p.getProgramName (programs), "");
+    EXPECT_EQ (p.getProgramName (-1), "");
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);

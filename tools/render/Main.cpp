@@ -1,11 +1,13 @@
 // brevane-render: processes an audio file through the plug-in's processor, offline.
 #include "DemoSignal.h"
+#include "FactoryPresets.h"
 #include "FileIdentity.h"
 #include "OfflineRender.h"
 #include "OutputFile.h"
 #include "OutputFormat.h"
 #include "ParameterText.h"
 #include "PathText.h"
+#include "ProcessorPresetManager.h"
 #include "RenderOptions.h"
 #include "SoundFileReader.h"
 #include "SoundFileWriter.h"
@@ -157,6 +159,24 @@ std::optional<juce::String> applyState (BrevaneProcessor& processor, const std::
     return {};
 }
 
+// Loads the factory preset of that name (any case), touching no folder.
+std::optional<juce::String> applyPreset (BrevaneProcessor& processor, const juce::String& name)
+{
+    auto& manager = processor.getPresetManager();
+    const auto& factory = manager.getFactoryPresets();
+    const auto index = factory.indexOf (name);
+    if (index < 0)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < factory.size(); ++i)
+            names.add (factory.getName (i));
+        return "no factory preset is called \"" + name + "\"; the factory presets are: " + names.joinIntoString (", ");
+    }
+
+    const auto loaded = manager.loadFactoryPreset (index);
+    return loaded.wasOk() ? std::nullopt : std::optional<juce::String> (loaded.getErrorMessage());
+}
+
 std::function<void (juce::int64)> makeProgressBar (juce::int64 expectedFrames, double sampleRate)
 {
     if (expectedFrames <= progressAfterSeconds * sampleRate || isatty (STDERR_FILENO) == 0)
@@ -190,6 +210,15 @@ int run (const std::vector<std::string>& args)
     if (options.showVersion)
     {
         std::cout << "brevane-render " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
+
+    if (options.listPresets)
+    {
+        const auto factory = FactoryPresets::builtIn();
+        for (int i = 0; i < factory.size(); ++i)
+            std::cout << factory.getName (i) << "\n";
+        std::cout << std::flush;
         return 0;
     }
 
@@ -236,7 +265,11 @@ int run (const std::vector<std::string>& args)
         if (auto error = applyState (processor, options.state))
             return fail (*error);
 
-    if (demo && options.state.empty())
+    if (options.preset.isNotEmpty())
+        if (auto error = applyPreset (processor, options.preset))
+            return fail (*error);
+
+    if (demo && options.state.empty() && options.preset.isEmpty())
         setParameterFromText (processor, Parameters::ID::threshold, demoThreshold);
 
     for (const auto& [id, value] : options.assignments)
@@ -294,7 +327,8 @@ int run (const std::vector<std::string>& args)
               << "  peak in:       " << decibels (summary.peakIn) << "\n"
               << "  peak out:      " << (summary.nonFiniteOut > 0 ? juce::String ("output contains non-finite samples")
                                                                    : decibels (summary.peakOut)) << "\n"
-              << "  largest gain reduction: " << juce::String (-summary.largestGainReductionDb, 2) << " dB\n"
+              << "  largest gain reduction: " << juce::String (0.0f - summary.largestGainReductionDb, 2) << " dB\n"
+              << "  average gain reduction: " << juce::String (0.0f - summary.averageGainReductionDb, 2) << " dB\n"
               << "  latency:       " << processor.getLatencySamples() << " samples"
               << (options.compensateLatency ? " (compensated)" : " (kept)") << std::endl;
 

@@ -88,6 +88,7 @@ std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int chan
     auto tailToAdd = summary.latencySamples;
     juce::int64 framesRead = 0;
     bool inputEnded = false;
+    double reductionSum = 0.0; // dB times frames
 
     while (! error)
     {
@@ -116,7 +117,10 @@ std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int chan
         }
 
         process (n);
-        summary.largestGainReductionDb = juce::jmin (summary.largestGainReductionDb, processor.getGainReductionDb());
+        const auto gainReduction = processor.getGainReductionDb();
+        summary.largestGainReductionDb = juce::jmin (summary.largestGainReductionDb, gainReduction);
+        if (! inputEnded)
+            reductionSum += static_cast<double> (gainReduction) * n;
 
         const auto cut = juce::jmin (latencyToCut, n);
         latencyToCut -= cut;
@@ -127,6 +131,9 @@ std::optional<juce::String> renderOffline (BrevaneProcessor& processor, int chan
             summary.frames += n - cut;
         }
     }
+
+    if (framesRead > 0)
+        summary.averageGainReductionDb = static_cast<float> (reductionSum / static_cast<double> (framesRead));
 
     processor.releaseResources();
     return error;

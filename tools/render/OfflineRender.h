@@ -12,6 +12,7 @@ struct RenderSummary
     float peakIn = 0.0f;                  // of the finite samples
     float peakOut = 0.0f;
     float largestGainReductionDb = 0.0f;  // 0 or below
+    float averageGainReductionDb = 0.0f;  // over the input's frames, as the meter reads it at each block's end
     juce::int64 nonFiniteIn = 0;          // NaN or infinite samples, processed as silence
     juce::int64 nonFiniteOut = 0;
     juce::int64 beyondFullScale = 0;      // output samples with a magnitude above 1

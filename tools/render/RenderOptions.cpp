@@ -29,6 +29,8 @@ juce::String RenderOptions::usage()
            "  -o, --output FILE        output file (default: INPUT-brevane.wav, or brevane-demo.wav)\n"
            "  --set ID=VALUE           set a parameter by its ID, e.g. --set knob6=12 --set os=2\n"
            "  --state FILE             load a project state or .zez preset before the --set values\n"
+           "  --preset NAME            start from a factory preset (any case; see --list-presets)\n"
+           "  --list-presets           print the factory presets' names and stop\n"
            "  --block N                block size in samples, 1 to 65536 (default 512)\n"
            "  --bits 16|24|32          output sample format (default 32-bit float; 24 for FLAC)\n"
            "  --no-latency-compensation  keep the oversampling delay in the output\n"
@@ -102,6 +104,17 @@ std::optional<juce::String> RenderOptions::parse (const std::vector<std::string>
                 return "missing file after --state";
             result.state = *value;
         }
+        else if (arg == "--preset")
+        {
+            const auto value = needsValue (arg);
+            if (! value || value->isEmpty())
+                return juce::String ("missing preset name after --preset (see --list-presets)");
+            result.preset = *value;
+        }
+        else if (arg == "--list-presets")
+        {
+            result.listPresets = true;
+        }
         else if (arg == "--block")
         {
             const auto value = needsValue (arg);
@@ -126,6 +139,9 @@ std::optional<juce::String> RenderOptions::parse (const std::vector<std::string>
             return "unknown option " + arg + " (see --help)";
         }
     }
+
+    if (result.preset.isNotEmpty() && ! result.state.empty())
+        return juce::String ("--preset and --state both set every parameter: give one of them");
 
     return {};
 }

@@ -14,6 +14,8 @@ struct RenderOptions
     std::string input;  // empty: render the built-in demo
     std::string output; // empty: derived from the input (or the demo's name)
     std::string state;  // a project state or preset file, applied before the --set values
+    juce::String preset; // a factory preset's name, applied before the --set values
+    bool listPresets = false;
     std::vector<std::pair<juce::String, juce::String>> assignments; // --set ID=VALUE, in order
     int blockSize = 512;
     bool compensateLatency = true;
