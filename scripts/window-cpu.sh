@@ -13,23 +13,30 @@ ticks=$(getconf CLK_TCK)
 home=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$home"' EXIT
 
+# CPU ticks (user + system) of a process or thread. The name in its stat line may hold spaces
+# ("JUCE Timer"), so the fields are counted from after its closing parenthesis.
+ticks_of() {
+    local stat rest
+    stat=$(cat "$1/stat")
+    rest=${stat##*) }
+    read -r -a f <<< "$rest"
+    echo $(( ${f[11]} + ${f[12]} ))
+}
+
 # Prints "name: percent of one core" for each thread of pid, and the whole process, over the period.
 measure() {
     local pid=$1 label=$2
     declare -A before
     for task in /proc/"$pid"/task/*; do
-        read -r -a f < "$task/stat"
-        before[$task]=$(( ${f[13]} + ${f[14]} ))
+        before[$task]=$(ticks_of "$task")
     done
-    read -r -a f < /proc/"$pid"/stat
-    local total_before=$(( ${f[13]} + ${f[14]} ))
+    local total_before total_after
+    total_before=$(ticks_of /proc/"$pid")
     sleep "$seconds"
-    read -r -a f < /proc/"$pid"/stat
-    local total_after=$(( ${f[13]} + ${f[14]} ))
+    total_after=$(ticks_of /proc/"$pid")
     echo "$label: $(echo "scale=2; 100 * ($total_after - $total_before) / ($ticks * $seconds)" | bc) % of one core over ${seconds} s"
     for task in /proc/"$pid"/task/*; do
-        read -r -a f < "$task/stat"
-        local used=$(( ${f[13]} + ${f[14]} - ${before[$task]:-0} ))
+        local used=$(( $(ticks_of "$task") - ${before[$task]:-0} ))
         [ "$used" -gt 0 ] && echo "    $(cat "$task/comm")$([ -n "${before[$task]:-}" ] || echo ' (started meanwhile)'): $(echo "scale=2; 100 * $used / ($ticks * $seconds)" | bc) %"
     done
     return 0
