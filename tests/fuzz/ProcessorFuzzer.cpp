@@ -17,6 +17,10 @@ constexpr double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0, 8000.0, 150.0,
 constexpr std::size_t headerBytes = 6;
 } // namespace
 
+// libFuzzer's entry points, declared as its own header would.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The processor's preset manager writes its folder under HOME: keep it out of the real one.
