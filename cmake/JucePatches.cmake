@@ -5,6 +5,21 @@
 # and the module file is compiled as it is.
 find_program(BREVANE_PATCH_PROGRAM patch REQUIRED)
 
+# Sets result_var to whether the patch applies cleanly to the original; says so when it does not.
+function(brevane_juce_patch_applies original patch_file result_var)
+    execute_process(
+        COMMAND "${BREVANE_PATCH_PROGRAM}" --dry-run --silent --force --reject-file=- -o /dev/null "${original}" "${patch_file}"
+        RESULT_VARIABLE does_not_apply OUTPUT_QUIET ERROR_QUIET)
+    if(does_not_apply)
+        get_filename_component(patch_name "${patch_file}" NAME)
+        file(RELATIVE_PATH module_file "${JUCE_MODULES_DIR}" "${original}")
+        message(STATUS "${patch_name} does not apply to JUCE ${JUCE_VERSION}: ${module_file} is compiled unpatched")
+        set(${result_var} FALSE PARENT_SCOPE)
+    else()
+        set(${result_var} TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(brevane_patch_juce_module_file target module_file patch_file)
     get_filename_component(patch_name "${patch_file}" NAME_WE)
     set(original "${JUCE_MODULES_DIR}/${module_file}")
@@ -12,11 +27,8 @@ function(brevane_patch_juce_module_file target module_file patch_file)
     set(copy "${copy_root}/${module_file}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
 
-    execute_process(
-        COMMAND "${BREVANE_PATCH_PROGRAM}" --dry-run --silent --force --reject-file=- -o /dev/null "${original}" "${patch_file}"
-        RESULT_VARIABLE does_not_apply OUTPUT_QUIET ERROR_QUIET)
-    if(does_not_apply)
-        message(STATUS "${patch_name}.patch does not apply to JUCE ${JUCE_VERSION}: ${module_file} is compiled unpatched")
+    brevane_juce_patch_applies("${original}" "${patch_file}" applies)
+    if(NOT applies)
         return()
     endif()
 
@@ -44,11 +56,8 @@ function(brevane_patch_juce_plugin_client format client_file patch_file)
     set(copy_root "${CMAKE_BINARY_DIR}/patched-juce-modules/juce_audio_plugin_client_${format}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${client_file}" "${patch_file}")
 
-    execute_process(
-        COMMAND "${BREVANE_PATCH_PROGRAM}" --dry-run --silent --force --reject-file=- -o /dev/null "${module}/${client_file}" "${patch_file}"
-        RESULT_VARIABLE does_not_apply OUTPUT_QUIET ERROR_QUIET)
-    if(does_not_apply)
-        message(STATUS "${patch_name}.patch does not apply to JUCE ${JUCE_VERSION}: ${client_file} is compiled unpatched")
+    brevane_juce_patch_applies("${module}/${client_file}" "${patch_file}" applies)
+    if(NOT applies)
         return()
     endif()
 
@@ -60,8 +69,9 @@ function(brevane_patch_juce_plugin_client format client_file patch_file)
         DEPENDS "${module}/${wrapper}" "${module}/${client_file}" "${patch_file}"
         COMMENT "Patching ${client_file} (${patch_name})"
         VERBATIM)
-    # The wrapper's copy depends on the patched client, which it includes.
-    set_source_files_properties("${copy_root}/${wrapper}" PROPERTIES OBJECT_DEPENDS "${copy_root}/${client_file}")
+    # The wrapper's copy depends on the patched client, which it includes; it is JUCE's code, built
+    # without warnings like every other module source.
+    set_source_files_properties("${copy_root}/${wrapper}" PROPERTIES OBJECT_DEPENDS "${copy_root}/${client_file}" COMPILE_OPTIONS -w)
 
     get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${module}/${wrapper}$" "${copy_root}/${wrapper}")

@@ -1,5 +1,6 @@
 #include "BrevaneEditor.h"
 
+#include "PanelComponent.h"
 #include "PanelGeometry.h"
 #include "Parameters.h"
 
@@ -7,11 +8,6 @@
 
 namespace
 {
-juce::Rectangle<int> boundsOf (const panel::Rect& r)
-{
-    return { r.x, r.y, r.w, r.h };
-}
-
 using Role = FilmStripKnobLookAndFeel::Role;
 
 struct KnobPlace
@@ -73,10 +69,10 @@ juce::Rectangle<int> BrevaneEditor::designBoundsOf (const juce::String& childNam
 {
     for (const auto& knob : knobPlaces)
         if (childName == knob.name)
-            return boundsOf (knob.bounds);
+            return PanelComponent::boundsOf (knob.bounds);
     for (const auto& child : childPlaces)
         if (childName == child.name)
-            return boundsOf (child.bounds);
+            return PanelComponent::boundsOf (child.bounds);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "MeterComponent.h"
 
+#include "PanelComponent.h"
 #include "PanelGeometry.h"
 
 #include <BinaryData.h>
@@ -12,11 +13,6 @@ constexpr float rmsOpacity = 1.0f;
 bool clips (const BrevaneProcessor::Level& level)
 {
     return level.peak.load (std::memory_order_relaxed) > 1.0f || level.rms.load (std::memory_order_relaxed) > 1.0f;
-}
-
-juce::Rectangle<int> boundsOf (const panel::Rect& r)
-{
-    return { r.x, r.y, r.w, r.h };
 }
 } // namespace
 
@@ -53,12 +49,12 @@ MeterComponent::MeterComponent (BrevaneProcessor::Level& leftLevel, BrevaneProce
 
 void MeterComponent::resized()
 {
-    clipLeft.setBounds (boundsOf (panel::kMeterClipLeft));
-    clipRight.setBounds (boundsOf (panel::kMeterClipRight));
-    peakStripLeft.setBounds (boundsOf (panel::kMeterBarLeft));
-    rmsStripLeft.setBounds (boundsOf (panel::kMeterBarLeft));
-    peakStripRight.setBounds (boundsOf (panel::kMeterBarRight));
-    rmsStripRight.setBounds (boundsOf (panel::kMeterBarRight));
+    clipLeft.setBounds (PanelComponent::boundsOf (panel::kMeterClipLeft));
+    clipRight.setBounds (PanelComponent::boundsOf (panel::kMeterClipRight));
+    peakStripLeft.setBounds (PanelComponent::boundsOf (panel::kMeterBarLeft));
+    rmsStripLeft.setBounds (PanelComponent::boundsOf (panel::kMeterBarLeft));
+    peakStripRight.setBounds (PanelComponent::boundsOf (panel::kMeterBarRight));
+    rmsStripRight.setBounds (PanelComponent::boundsOf (panel::kMeterBarRight));
 }
 
 void MeterComponent::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilmStrip.h"
+#include "PanelGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +19,9 @@ public:
     // area of the given size, and the transform that puts it there.
     static float scaleToFit (int width, int height);
     static juce::AffineTransform transformToFit (int width, int height);
+
+    // A rectangle of the shared geometry as JUCE's.
+    static juce::Rectangle<int> boundsOf (const panel::Rect& r) { return { r.x, r.y, r.w, r.h }; }
 
     FilmStrip background;
 

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a host would,
 // and checks that they process audio exactly like the in-process processor (brevane-render).
 #include "../TemporaryHome.h"
+#include "BundlesUnderTest.h"
 #include "Parameters.h"
 
 #if BREVANE_COUNT_ALLOCATIONS
@@ -23,15 +24,6 @@ constexpr int length = 48000;
 
 juce::File tempFolder;
 
-// The bundles under test: the build's own, or installed ones named in the environment
-// (BREVANE_TEST_VST3_BUNDLE, BREVANE_TEST_LV2_BUNDLE), as the package test does.
-juce::String bundleUnderTest (const char* variable, const char* built)
-{
-    const auto* given = std::getenv (variable);
-    return given != nullptr && *given != 0 ? juce::String (given) : juce::String (built);
-}
-
-juce::String vst3Bundle() { return bundleUnderTest ("BREVANE_TEST_VST3_BUNDLE", BREVANE_VST3_BUNDLE); }
 
 struct Setting
 {
@@ -522,7 +514,7 @@ void expectNoAllocationDuringBlocks (juce::AudioPluginFormat& format, const juce
 TEST (Hosts, Vst3BlocksAllocateNothing)
 {
     juce::VST3PluginFormat format;
-    expectNoAllocationDuringBlocks (format, BREVANE_VST3_BUNDLE, false, false, "VST3");
+    expectNoAllocationDuringBlocks (format, vst3Bundle(), false, false, "VST3");
 }
 
 TEST (Hosts, Lv2BlocksAllocateNothing)
@@ -584,7 +576,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File homeFolder (home.getPath());
     homeFolder.getChildFile (".lv2").createDirectory();
-    juce::File (bundleUnderTest ("BREVANE_TEST_LV2_BUNDLE", BREVANE_LV2_BUNDLE)).createSymbolicLink (homeFolder.getChildFile (".lv2/Brevane.lv2"), true);
+    juce::File (lv2Bundle()).createSymbolicLink (homeFolder.getChildFile (".lv2/Brevane.lv2"), true);
     tempFolder = homeFolder.getChildFile ("work");
     tempFolder.createDirectory();
 

@@ -3,6 +3,7 @@
 // the README's table, none touching the user's preset folder, and none overriding a state the
 // host restores afterwards.
 #include "../FactoryPresetTable.h"
+#include "BundlesUnderTest.h"
 #include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -194,7 +195,7 @@ TEST (Programs, ReadmeTableListsTheFactoryPresets)
 TEST (Programs, Vst3ProgramsAreDefaultAndTheFactoryPresets)
 {
     juce::VST3PluginFormat format;
-    expectEveryProgramLoadsItsValues (format, BREVANE_VST3_BUNDLE, false);
+    expectEveryProgramLoadsItsValues (format, vst3Bundle(), false);
 }
 
 TEST (Programs, Lv2PresetsAreDefaultAndTheFactoryPresets)
@@ -207,7 +208,7 @@ TEST (Programs, Lv2PresetsAreDefaultAndTheFactoryPresets)
 TEST (Programs, Vst3RestoredStateWinsOverTheCurrentProgram)
 {
     juce::VST3PluginFormat format;
-    expectRestoredStateWinsOverTheProgram (format, BREVANE_VST3_BUNDLE, false);
+    expectRestoredStateWinsOverTheProgram (format, vst3Bundle(), false);
 }
 
 TEST (Programs, Lv2RestoredStateWinsOverTheCurrentPreset)
