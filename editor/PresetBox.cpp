@@ -103,7 +103,7 @@ void PresetBox::showCurrentPreset()
         modified = state.getProperty (presetManager.modifiedFlagId);
     }
 
-    const auto& chosen = presetManager.getCurrentPresetFile();
+    const auto chosen = presetManager.getCurrentPresetFile();
     const auto factoryIndex = presetManager.getCurrentFactoryPreset();
     const auto index = factoryIndex >= 0 && presetManager.getFactoryPresets().getName (factoryIndex) == name
                            ? presetManager.presetFiles.size() + factoryIndex

@@ -235,8 +235,7 @@ juce::Result ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listen
     if (const auto written = writeReplacing (file, encoded.getMemoryBlock()); written.failed())
         return failure (written.getErrorMessage());
 
-    currentPresetFile = file;
-    currentFactoryPreset = -1;
+    rememberCurrent (file, -1);
     setPresetProperties (listenerToExclude, name);
     return juce::Result::ok();
 }
@@ -251,10 +250,7 @@ juce::Result ProcessorPresetManager::loadPresetFile (const juce::File& file)
     processor.setStateInformation (data.getData(), static_cast<int> (data.getSize()));
 
     if (StateBlob::isWellFormed (data.getData(), data.getSize()))
-    {
-        currentPresetFile = file;
-        currentFactoryPreset = -1;
-    }
+        rememberCurrent (file, -1);
     return juce::Result::ok();
 }
 
@@ -272,13 +268,32 @@ juce::Result ProcessorPresetManager::loadFactoryPreset (int index)
     state.setProperty (currentPresetId, factoryPresets.getName (index), nullptr);
     state.setProperty (modifiedFlagId, false, nullptr);
 
+    // Remembered first: the box shows the new state as the state is replaced.
+    rememberCurrent ({}, index);
+
     juce::MemoryOutputStream encoded;
     state.writeToStream (encoded);
     processor.setStateInformation (encoded.getData(), static_cast<int> (encoded.getDataSize()));
-
-    currentPresetFile = juce::File();
-    currentFactoryPreset = index;
     return juce::Result::ok();
+}
+
+void ProcessorPresetManager::rememberCurrent (const juce::File& file, int factoryPreset)
+{
+    const juce::ScopedLock lock (stateLock);
+    currentPresetFile = file;
+    currentFactoryPreset = factoryPreset;
+}
+
+juce::File ProcessorPresetManager::getCurrentPresetFile() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return currentPresetFile;
+}
+
+int ProcessorPresetManager::getCurrentFactoryPreset() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return currentFactoryPreset;
 }
 
 juce::Result ProcessorPresetManager::movePresetToTrash (const juce::File& file)
@@ -292,8 +307,7 @@ juce::Result ProcessorPresetManager::movePresetToTrash (const juce::File& file)
     if (! file.existsAsFile() || ! file.moveToTrash() || file.existsAsFile())
         return juce::Result::fail ("Could not move the preset " + describeFile (file) + " to the trash.");
 
-    currentPresetFile = juce::File();
-    currentFactoryPreset = -1;
+    rememberCurrent ({}, -1);
     setPresetProperties (nullptr, {});
     return juce::Result::ok();
 }

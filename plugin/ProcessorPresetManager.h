@@ -68,12 +68,14 @@ public:
 
     // The file last loaded or saved through this manager; an empty File after a delete, a
     // factory preset or before any. Whether the state still names it is for the caller to check.
-    const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
+    // A host may load a program on a thread of its own: these are read and written under the
+    // state lock.
+    juce::File getCurrentPresetFile() const;
 
     const FactoryPresets& getFactoryPresets() const noexcept { return factoryPresets; }
 
     // The factory preset last loaded, or -1 when the last preset loaded or saved was a file.
-    int getCurrentFactoryPreset() const noexcept { return currentFactoryPreset; }
+    int getCurrentFactoryPreset() const;
 
     // Presets in menu order: the folder's (presetFiles), then the factory presets. Next and
     // previous wrap around; with nothing selected (-1) next takes the first and previous the
@@ -104,6 +106,8 @@ private:
     SaveFileChooser askForSaveFile { showNativeSaveDialog };
     const FactoryPresets factoryPresets;
     PresetListing listing;
+    void rememberCurrent (const juce::File& file, int factoryPreset);
+
     juce::File currentPresetFile;
     int currentFactoryPreset = -1;
     juce::CriticalSection& stateLock;
