@@ -106,8 +106,11 @@ public:
             case boolTrueMarker:
             case boolFalseMarker:
             case undefinedMarker: return payload == 0;
-            case stringMarker:
-            case binaryMarker:    return skip (payload);
+            case stringMarker:    return skip (payload);
+            // An empty block holds no data pointer, and JUCE compares two of them with
+            // memcmp (nullptr, nullptr, 0) when a tree sets the same property twice. This
+            // plug-in never writes binary values, so an empty one is refused.
+            case binaryMarker:    return payload > 0 && skip (payload);
             case arrayMarker:
             {
                 if (depth > maxDepth)

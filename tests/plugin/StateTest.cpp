@@ -155,6 +155,34 @@ TEST (State, MutatedBlobsAreHandledSafely)
     }
 }
 
+// Empty binary values: JUCE compares two of them by handing null pointers to memcmp, which
+// is undefined (the state fuzzer found it), so the reader refuses them.
+TEST (State, EmptyBinaryValuesAreRefused)
+{
+    const std::vector<std::vector<unsigned char>> cases {
+        // one property "p" holding an empty binary value, no children
+        { 'B', 0, 1, 1, 'p', 0, 1, 1, 8, 0 },
+        // the same property twice, both empty binary values
+        { 'B', 0, 1, 2, 'p', 0, 1, 1, 8, 'p', 0, 1, 1, 8, 0 },
+        // an array of two empty binary values
+        { 'B', 0, 1, 1, 'p', 0, 1, 9, 7, 1, 2, 1, 1, 8, 1, 1, 8, 0 },
+    };
+
+    for (const auto& bytes : cases)
+    {
+        EXPECT_FALSE (StateBlob::isWellFormed (bytes.data(), bytes.size()));
+        EXPECT_FALSE (StateBlob::read (bytes.data(), (int) bytes.size()).isValid());
+    }
+
+    // The same shapes with one byte of binary data are well formed.
+    const std::vector<std::vector<unsigned char>> oneByte {
+        { 'B', 0, 1, 2, 'p', 0, 1, 2, 8, 42, 'p', 0, 1, 2, 8, 42, 0 },
+        { 'B', 0, 1, 1, 'p', 0, 1, 11, 7, 1, 2, 1, 2, 8, 42, 1, 2, 8, 42, 0 },
+    };
+    for (const auto& bytes : oneByte)
+        EXPECT_TRUE (StateBlob::isWellFormed (bytes.data(), bytes.size()));
+}
+
 TEST (State, DeeplyNestedTreeIsRefused)
 {
     juce::ValueTree root ("Brevane");
