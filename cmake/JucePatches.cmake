@@ -1,5 +1,5 @@
 # Fixes to JUCE's own code that ships in Brevane's binaries. Each is a small patch under
-# patches/, applied at build time to a copy of one module file in the build tree; the target
+# patches/, applied to a copy of one module file in the build tree; the target
 # compiles against the copy, and the system's JUCE is never touched. A patch that does not
 # apply cleanly (a newer JUCE that changed or already fixed the code) is skipped with a message,
 # and the module file is compiled as it is.
@@ -46,35 +46,47 @@ function(brevane_patch_juce_module_file target module_file patch_file)
     message(STATUS "${patch_name}.patch applies to JUCE ${JUCE_VERSION}: ${target} compiles a patched ${module_file}")
 endfunction()
 
-# The same for one plug-in format's client (e.g. LV2): its wrapper source includes the client
-# by a relative path, so the wrapper source and the patched client are copied side by side into
-# the build tree and the copy replaces the original among the format's sources.
-function(brevane_patch_juce_plugin_client format client_file patch_file)
+# The same for a file that one of JUCE's unity sources includes by a relative path (a plug-in
+# format's client, a platform's window code). The unity source and the patched file are copied
+# side by side into the build tree when the project is configured, so the copy finds the patched
+# file first and the module's other files through the module's folder (brevane_quiet_juce_sources
+# gives every folder's targets that search path). The copy replaces the original among the
+# sources of the module's interface target, which every target using the module compiles.
+function(brevane_patch_juce_unity_source interface_target module unity_source included_file patch_file)
     get_filename_component(patch_name "${patch_file}" NAME_WE)
-    set(module "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
-    set(wrapper "juce_audio_plugin_client_${format}.cpp")
-    set(copy_root "${CMAKE_BINARY_DIR}/patched-juce-modules/juce_audio_plugin_client_${format}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module}/${client_file}" "${patch_file}")
+    set(module_dir "${JUCE_MODULES_DIR}/${module}")
+    set(copy_root "${CMAKE_BINARY_DIR}/patched-juce-modules/${interface_target}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        "${module_dir}/${unity_source}" "${module_dir}/${included_file}" "${patch_file}")
 
-    brevane_juce_patch_applies("${module}/${client_file}" "${patch_file}" applies)
+    get_target_property(sources ${interface_target} INTERFACE_SOURCES)
+    if(NOT "${module_dir}/${unity_source}" IN_LIST sources)
+        message(STATUS "${patch_name}.patch: ${interface_target} does not compile ${unity_source} here; nothing to patch")
+        return()
+    endif()
+
+    brevane_juce_patch_applies("${module_dir}/${included_file}" "${patch_file}" applies)
     if(NOT applies)
         return()
     endif()
 
-    get_filename_component(client_folder "${copy_root}/${client_file}" DIRECTORY)
-    add_custom_command(OUTPUT "${copy_root}/${wrapper}" "${copy_root}/${client_file}"
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${client_folder}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${module}/${wrapper}" "${copy_root}/${wrapper}"
-        COMMAND "${BREVANE_PATCH_PROGRAM}" --silent --force --reject-file=- -o "${copy_root}/${client_file}" "${module}/${client_file}" "${patch_file}"
-        DEPENDS "${module}/${wrapper}" "${module}/${client_file}" "${patch_file}"
-        COMMENT "Patching ${client_file} (${patch_name})"
-        VERBATIM)
-    # The wrapper's copy depends on the patched client, which it includes; it is JUCE's code, built
-    # without warnings like every other module source.
-    set_source_files_properties("${copy_root}/${wrapper}" PROPERTIES OBJECT_DEPENDS "${copy_root}/${client_file}" COMPILE_OPTIONS -w)
+    # Written only when their content changes, so a reconfigure rebuilds nothing by itself.
+    configure_file("${module_dir}/${unity_source}" "${copy_root}/${unity_source}" COPYONLY)
+    get_filename_component(included_folder "${copy_root}/${included_file}" DIRECTORY)
+    file(MAKE_DIRECTORY "${included_folder}")
+    execute_process(
+        COMMAND "${BREVANE_PATCH_PROGRAM}" --silent --force --reject-file=- -o "${copy_root}/${included_file}.new"
+                "${module_dir}/${included_file}" "${patch_file}"
+        RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "${patch_name}.patch passed its dry run but did not apply")
+    endif()
+    file(COPY_FILE "${copy_root}/${included_file}.new" "${copy_root}/${included_file}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${copy_root}/${included_file}.new")
 
-    get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
-    list(TRANSFORM sources REPLACE "^${module}/${wrapper}$" "${copy_root}/${wrapper}")
-    set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES ${sources})
-    message(STATUS "${patch_name}.patch applies to JUCE ${JUCE_VERSION}: the ${format} client is compiled patched")
+    list(TRANSFORM sources REPLACE "^${module_dir}/${unity_source}$" "${copy_root}/${unity_source}")
+    set_property(TARGET ${interface_target} PROPERTY INTERFACE_SOURCES ${sources})
+    set_property(GLOBAL APPEND PROPERTY BREVANE_PATCHED_JUCE_SOURCES "${copy_root}/${unity_source}")
+    set_property(GLOBAL PROPERTY "BREVANE_PATCHED_JUCE_MODULE:${copy_root}/${unity_source}" "${module_dir}")
+    message(STATUS "${patch_name}.patch applies to JUCE ${JUCE_VERSION}: ${unity_source} is compiled with a patched ${included_file}")
 endfunction()

@@ -6,8 +6,8 @@
 # folder given with -I, which JUCE's targets add).
 #
 # brevane_quiet_juce_sources(), after them: the module sources JUCE compiles into the project's
-# targets (juce_core.cpp and the like, the plug-in wrappers, the LV2 helper) are compiled
-# without warnings, in every folder that has targets.
+# targets (juce_core.cpp and the like, the plug-in wrappers, the LV2 helper, and the patched
+# copies of some) are compiled without warnings, in every folder that has targets.
 macro(brevane_quiet_juce_headers)
     include_directories(SYSTEM "${JUCE_MODULES_DIR}")
 endmacro()
@@ -26,4 +26,12 @@ function(brevane_quiet_juce_sources)
     file(GLOB_RECURSE juce_sources "${JUCE_MODULES_DIR}/*.cpp" "${JUCE_MODULES_DIR}/*.c")
     brevane_folders_with_targets("${PROJECT_SOURCE_DIR}" folders)
     set_source_files_properties(${juce_sources} DIRECTORY ${folders} PROPERTIES COMPILE_OPTIONS -w)
+
+    # Patched copies of JUCE's unity sources (JucePatches.cmake) find the module's other files
+    # through the module's folder.
+    get_property(patched_sources GLOBAL PROPERTY BREVANE_PATCHED_JUCE_SOURCES)
+    foreach(source IN LISTS patched_sources)
+        get_property(module_dir GLOBAL PROPERTY "BREVANE_PATCHED_JUCE_MODULE:${source}")
+        set_source_files_properties("${source}" DIRECTORY ${folders} PROPERTIES COMPILE_OPTIONS "-w;-iquote;${module_dir}")
+    endforeach()
 endfunction()

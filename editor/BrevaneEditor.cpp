@@ -172,10 +172,13 @@ BrevaneEditor::BrevaneEditor (BrevaneProcessor& p)
     setResizable (true, ! resizedByHostOnly (p));
     const auto size = EditorPreferences::sizeForRatio (ratio);
     setSize (size.x, size.y);
+
+    startTimer (FilmStripComponent::refreshIntervalMs);
 }
 
 BrevaneEditor::~BrevaneEditor()
 {
+    stopTimer();
     for (auto& knob : knobs)
         knob->setLookAndFeel (nullptr);
     presetBox.setLookAndFeel (nullptr);
@@ -210,15 +213,8 @@ void BrevaneEditor::resized()
     preferences.storeWidth (juce::jmin (getWidth(), proportionalWidth));
 }
 
-void BrevaneEditor::refreshDisplays()
+void BrevaneEditor::timerCallback()
 {
-    // Displays refresh at 60 to 144 Hz; a little slack keeps a 60 Hz display at every second one.
-    constexpr juce::uint32 slackMs = 4;
-    const auto now = juce::Time::getMillisecondCounter();
-    if (now - lastDisplayRefreshMs + slackMs < static_cast<juce::uint32> (FilmStripComponent::refreshIntervalMs))
-        return;
-    lastDisplayRefreshMs = now;
-
     gainReductionMeter.refresh();
     inputMeter.refresh();
     outputMeter.refresh();

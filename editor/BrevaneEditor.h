@@ -23,7 +23,8 @@
 // where the artwork shows them; the user's corner and hosts that honour the size rules keep the
 // window in proportion between half and one and a half times the design. The scale is kept in
 // the preferences file.
-class BrevaneEditor : public juce::AudioProcessorEditor
+class BrevaneEditor : public juce::AudioProcessorEditor,
+                      private juce::Timer
 {
 public:
     static constexpr int numKnobs = 8;
@@ -49,9 +50,9 @@ public:
     FilmStripButton& getPresetButton (int index);
 
 private:
-    // The needle and meters take up the processor's levels on the display's own refresh, at
-    // most every 33 ms: a window at rest adds no wake-ups of its own.
-    void refreshDisplays();
+    // The needle and meters take up the processor's levels every 33 ms; each repaints only
+    // when what it shows changes, so a window at rest draws nothing.
+    void timerCallback() override;
 
     // The looks outlive every control that uses them, the preset box and its menu included.
     FilmStripKnobLookAndFeel smallKnobLook { FilmStripKnobLookAndFeel::Role::small };
@@ -79,8 +80,6 @@ private:
     ProportionalSizeConstrainer constrainer;
     EditorPreferences preferences;
 
-    juce::uint32 lastDisplayRefreshMs = 0;
-    juce::VBlankAttachment displayRefresh { this, [this] { refreshDisplays(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaneEditor)
 };
