@@ -473,7 +473,7 @@ TEST_F (EditorTest, MetersAndNeedleFollowAudioFromAnotherThread)
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
 
-    // On screen, as in a host: the displays follow the screen's refresh.
+    // On screen, as in a host.
     BrevaneEditor editor (processor);
     editor.addToDesktop (0);
     editor.setVisible (true);
@@ -495,7 +495,8 @@ TEST_F (EditorTest, MetersAndNeedleFollowAudioFromAnotherThread)
         }
     });
 
-    for (int i = 0; i < 100 && (editor.getMeter (true).getRmsStrip (0).getShownFrame() == 0
+    // Up to five seconds: a loaded machine may run the audio thread late.
+    for (int i = 0; i < 250 && (editor.getMeter (true).getRmsStrip (0).getShownFrame() == 0
                                 || editor.getGainReductionMeter().getShownFrame() == needleAtRest);
          ++i)
         settle (20);
@@ -511,6 +512,34 @@ TEST_F (EditorTest, MetersAndNeedleFollowAudioFromAnotherThread)
 
 // The window at scale 1 with the meters and needle at work, compared with the picture in docs/.
 // BREVANE_UPDATE_SNAPSHOT=1 rewrites that picture.
+// An idle window stops its frame timer; a repaint after that must still reach the screen.
+TEST_F (EditorTest, AWindowThatWentIdleStillRepaints)
+{
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    BrevaneEditor editor (processor);
+    PaintCounter counter;
+    editor.addAndMakeVisible (counter);
+    counter.setBounds (0, 0, 10, 10);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+
+    // An idle window lets go of its image after three seconds, and then sleeps.
+    settle (3500);
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto before = counter.paints;
+        counter.repaint();
+        for (int i = 0; i < 50 && counter.paints == before; ++i)
+            settle (20);
+        EXPECT_GT (counter.paints, before) << "round " << round;
+    }
+}
+
 TEST_F (EditorTest, SnapshotMatchesThePictureInTheDocs)
 {
     setParameter ("knob6", 18.0f);
