@@ -81,10 +81,11 @@ struct Biquad
         }
     }
 
+    // The last output enters last, so the recursion waits for one multiply and one subtraction.
     double process (int channel, double x)
     {
         auto& s = sections[channel];
-        const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+        const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a2 * s.y2 - s.a1 * s.y1;
         s.y2 = s.y1;
         s.y1 = y;
         s.x2 = s.x1;
@@ -142,7 +143,7 @@ struct BiquadLanes
 
     DoubleLanes process (DoubleLanes x)
     {
-        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const auto y = b0 * x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
         y2 = y1;
         y1 = y;
         x2 = x1;

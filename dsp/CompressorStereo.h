@@ -23,6 +23,10 @@ class CompressorStereo
 public:
     static constexpr double smoothingMs = 20.0;
 
+    // A gain reduction in dB to the power of ten of the gain: a multiply, where a division by
+    // -20 would hold up the gain computer's loop.
+    static constexpr double reductionToExponent = -1.0 / 20.0;
+
     void prepare (float newSampleRate)
     {
         fastStage.prepare (newSampleRate);
@@ -55,7 +59,7 @@ public:
         const double gr = mixStages (targetFor (level, thr, 1.0 - 1.0 / r));
         gainReduction = static_cast<T> (-gr);
 
-        const auto exponent = static_cast<T> (gr / -20.0);
+        const auto exponent = static_cast<T> (gr * reductionToExponent);
         T gain;
         VectorMath::exp10 (&gain, &exponent, 1);
         left *= gain;
@@ -82,10 +86,17 @@ public:
     // The two opto stages charged with target and mixed: the gain reduction in dB.
     double mixStages (double target)
     {
-        const double fast = fastStage.process (target);
-        const double slow = slowStage.process (target);
+        EnvelopeLanes stages (fastStage, slowStage);
+        const double gr = mixOf (stages.process (target));
+        stages.store (fastStage, slowStage);
+        return gr;
+    }
+
+    // The fast stage's share and the slow stage's, from the stages in their lanes.
+    double mixOf (DoubleLanes stages) const
+    {
         const double mix = static_cast<double> (stageMix);
-        return fast * (1.0 - mix) + slow * mix;
+        return stages.left() * (1.0 - mix) + stages.right() * mix;
     }
 
     // Both output filters on one frame, in place. A NaN or infinity would stay in the filters'
@@ -142,6 +153,63 @@ public:
         for (int i = 0; i < numFrames; ++i)
             level[i] = floorLevel > level[i] ? floorDb : static_cast<T> (20) * exponent[i];
 
+        // The stages step in the lanes of one register, without branches, while their direction
+        // keeps turning (a detector following the audio itself), and one by one with branches
+        // the processor predicts while it holds (a filtered key, a steady release). Both give
+        // the same bits; each is the faster where it is used.
+        int turns = 0;
+        int lastDirection = stageDirection;
+        const auto countTurn = [&turns, &lastDirection] (int direction)
+        {
+            turns += direction != lastDirection ? 1 : 0;
+            lastDirection = direction;
+        };
+
+        double gr = 0.0;
+        if (stagesTurnOften)
+        {
+            EnvelopeLanes stages (fastStage, slowStage);
+            gr = computeGains (level, exponent, makeUp, numFrames, [&] (double target)
+            {
+                const auto charged = stages.process (target);
+                countTurn (stages.risen);
+                return charged;
+            });
+            stages.store (fastStage, slowStage);
+        }
+        else
+        {
+            gr = computeGains (level, exponent, makeUp, numFrames, [&] (double target)
+            {
+                countTurn ((target > fastStage.state ? 1 : 0) | (target > slowStage.state ? 2 : 0));
+                const double fast = fastStage.process (target);
+                return DoubleLanes::of (fast, slowStage.process (target));
+            });
+        }
+        stageDirection = lastDirection;
+        stagesTurnOften = turns * 16 > numFrames;
+
+        if (numFrames > 0)
+            gainReduction = static_cast<T> (-gr);
+
+        VectorMath::exp10 (level, exponent, numFrames);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            left[i] *= level[i];
+            right[i] *= level[i];
+            left[i] *= makeUp[i];
+            right[i] *= makeUp[i];
+        }
+
+        filterOutput (left, right, numFrames);
+    }
+
+    // The gain computer over a chunk: each frame's threshold, ratio and make-up (smoothed), the
+    // static curve, the stages charged by stepStages (which returns them in their lanes) and
+    // the power of ten of the frame's gain. Returns the last gain reduction in dB.
+    template <typename StepStages>
+    double computeGains (const T* level, T* exponent, T* makeUp, int numFrames, StepStages&& stepStages)
+    {
         double gr = 0.0;
         const bool thresholdRests = thresholdSmoother.restsAt (threshold);
         const bool ratioRests = ratioSmoother.restsAt (ratio);
@@ -156,23 +224,11 @@ public:
                 slopeRatio = r;
             }
 
-            gr = mixStages (targetFor (level[i], thr, slope));
-            exponent[i] = static_cast<T> (gr / -20.0);
+            gr = mixOf (stepStages (targetFor (level[i], thr, slope)));
+            exponent[i] = static_cast<T> (gr * reductionToExponent);
             makeUp[i] = static_cast<T> (makeUpRests ? makeUpGain : makeUpSmoother.process (makeUpGain));
         }
-        if (numFrames > 0)
-            gainReduction = static_cast<T> (-gr);
-
-        VectorMath::exp10 (level, exponent, numFrames);
-        for (int i = 0; i < numFrames; ++i)
-        {
-            left[i] *= level[i];
-            right[i] *= level[i];
-            left[i] *= makeUp[i];
-            right[i] *= makeUp[i];
-        }
-
-        filterOutput (left, right, numFrames);
+        return gr;
     }
 
     // filterFrame over a run of frames, both channels in the lanes of one register.
@@ -202,6 +258,11 @@ public:
     // per frame.
     double slope = 0.0;
     double slopeRatio = 0.0;
+
+    // How the stages stepped lately: which of them the last target rose above (bit 0 the fast,
+    // bit 1 the slow), and whether that changed often in the last chunk.
+    int stageDirection = 0;
+    bool stagesTurnOften = true;
 
     double ratio = 4.0;
     double threshold = 0.0;

@@ -16,23 +16,22 @@ public:
     {
         sampleRate = sampleRateToUse;
         state = 0.0f;
-        attackCoeff = 1.0f;
         decay = std::exp (-1.0f / (timeConstant * sampleRate));
         releaseCoeff = 1.0f - decay;
     }
 
-    // x is a rectified sample.
+    // x is a rectified sample. The fall is formed whatever x is and the rise chosen beside it,
+    // so each step waits for one multiply and one add of the last.
     float process (float x)
     {
-        const float coefficient = x > state ? attackCoeff : releaseCoeff;
-        state = state + coefficient * (x - state);
+        const float falling = state * decay + releaseCoeff * x;
+        state = x > state ? x : falling;
         return state;
     }
 
 private:
     float sampleRate = 44100.0f;
     float state = 0.0f;
-    float attackCoeff = 1.0f;
     float releaseCoeff = 0.0f;
     float decay = 0.0f;
     float timeConstant = 0.1f; // seconds

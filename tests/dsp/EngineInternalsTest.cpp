@@ -131,9 +131,10 @@ TEST (EnvelopeFollower, RisesWithAttackFallsWithReleaseAndHoldsOnNaN)
     EXPECT_EQ (f.process (held), held);
 }
 
-// The follower picks its step without a branch; it must land exactly where the plain rule
-// (attack while rising, release while falling, hold otherwise) lands.
-TEST (EnvelopeFollower, MatchesThePlainRuleExactly)
+// The follower picks its step without a branch and forms it as a weighted sum; it must land
+// where the plain rule (attack while rising, release while falling, hold otherwise) lands, to
+// the rounding of a double.
+TEST (EnvelopeFollower, MatchesThePlainRule)
 {
     for (auto times : { std::pair<float, float> { 10.0f, 60.0f }, { 10.0f, 15000.0f }, { 50.0f, 5.0f } })
     {
@@ -151,9 +152,42 @@ TEST (EnvelopeFollower, MatchesThePlainRuleExactly)
             else if (target < reference)
                 reference += (target - reference) * f.releaseCoeff;
 
-            ASSERT_EQ (f.process (target), reference) << "step " << i << " attack " << times.first;
+            ASSERT_NEAR (f.process (target), reference, 1.0e-12 * (1.0 + reference)) << "step " << i << " attack " << times.first;
         }
     }
+}
+
+// The engine steps its fast and slow stages in the two lanes of one register: each lane must
+// land exactly where its follower stepping alone lands, NaN, infinite and equal targets included.
+TEST (EnvelopeFollower, TwoInLanesStepExactlyAsEachAlone)
+{
+    EnvelopeFollower fast { 10.0, 60.0 }, slow { 10.0, 15000.0 };
+    fast.prepare (96000.0);
+    slow.prepare (96000.0);
+    auto fastInLane = fast, slowInLane = slow;
+    EnvelopeLanes lanes (fastInLane, slowInLane);
+
+    std::uint32_t seed = 777;
+    for (int i = 0; i < 100000; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        double target = static_cast<float> (seed >> 8) / 16777216.0f * 30.0f;
+        switch (i % 997)
+        {
+            case 10: target = std::numeric_limits<double>::quiet_NaN(); break;
+            case 20: target = std::numeric_limits<double>::infinity(); break;
+            case 30: target = fast.state; break;
+            default: if (i % 4000 < 1500) target = 0.0; break;
+        }
+
+        const auto both = lanes.process (target);
+        ASSERT_EQ (both.left(), fast.process (target)) << "step " << i;
+        ASSERT_EQ (both.right(), slow.process (target)) << "step " << i;
+    }
+
+    lanes.store (fastInLane, slowInLane);
+    EXPECT_EQ (fastInLane.state, fast.state);
+    EXPECT_EQ (slowInLane.state, slow.state);
 }
 
 //==============================================================================
