@@ -136,7 +136,7 @@ BREVANE_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Brevane.vst3" BREVANE_TEST_LV2_BUND
 # and a HOME of its own; it quits on SIGTERM (whose handler it installs just after showing the
 # window, hence the pause).
 mkdir -p "$work/home"
-HOME="$work/home" xvfb-run -a -s "-screen 0 1024x1024x24" bash -c '
+HOME="$work/home" "$source_dir/tests/with-virtual-display.sh" --no-window-manager bash -c '
     "$1" & pid=$!
     for _ in $(seq 1 100); do
         if xdotool search --name "^Brevane $2\$" >/dev/null 2>&1; then
