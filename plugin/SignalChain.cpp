@@ -69,11 +69,10 @@ void SignalChain::prepare (double sampleRate, int maxPieceLength, int numChannel
     sideChainFilter.prepare (spec);
 
     // Each gain restarts from 0, so the first block after every preparation fades in.
-    for (auto* gain : { &inputGainStage, &outputGainStage, &dryGainStage, &wetGainStage })
+    for (auto* gain : { &inputGain, &outputGain, &dryShare, &wetShare })
     {
-        gain->setGainLinear (0.0f);
-        gain->prepare (spec);
-        gain->setRampDurationSeconds (gainRampSeconds);
+        gain->reset (sampleRate, gainRampSeconds);
+        gain->setCurrentAndTargetValue (0.0f);
     }
 }
 
@@ -107,10 +106,10 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
     if (settings.oversamplingIndex != oversamplingIndex)
         useOversampling (settings.oversamplingIndex);
 
-    dryGainStage.setGainLinear (settings.dryShare);
-    wetGainStage.setGainLinear (settings.wetShare);
-    inputGainStage.setGainDecibels (settings.inputGainDb);
-    outputGainStage.setGainDecibels (settings.outputGainDb);
+    dryShare.setTargetValue (settings.dryShare);
+    wetShare.setTargetValue (settings.wetShare);
+    inputGain.setTargetValue (juce::Decibels::decibelsToGain (settings.inputGainDb));
+    outputGain.setTargetValue (juce::Decibels::decibelsToGain (settings.outputGainDb));
     updateFilters (settings);
 
     auto* left = buffer.getWritePointer (0);
@@ -125,8 +124,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
     makeKey (left, numSamples, settings);
     float* key = settings.sideChainOn ? keyBuffer.getWritePointer (0) : nullptr;
 
-    juce::dsp::AudioBlock<float> mainBlock (buffer);
-    inputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
+    applyInputGain (left, right, numSamples);
     meters.addInputSquares (left, right, numSamples);
 
     // The switches hold for the whole block.
@@ -170,14 +168,59 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
         signalOs.processDown (signals, numSignals, numSamples);
     }
 
-    juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
-    dryGainStage.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
-    wetGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.addFrom (channel, 0, dryBuffer, channel, 0, numSamples);
-
-    outputGainStage.process (juce::dsp::ProcessContextReplacing<float> (mainBlock));
+    mixAndApplyOutputGain (left, right, numSamples);
     meters.followOutput (left, right, numSamples);
+}
+
+void SignalChain::applyInputGain (float* left, float* right, int numSamples)
+{
+    if (! inputGain.isSmoothing())
+    {
+        const auto g = inputGain.getTargetValue();
+        juce::FloatVectorOperations::multiply (left, g, numSamples);
+        if (right != nullptr)
+            juce::FloatVectorOperations::multiply (right, g, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = inputGain.getNextValue();
+        left[i] *= g;
+        if (right != nullptr)
+            right[i] *= g;
+    }
+}
+
+// The wet signal and the dry copy in their shares, then the output gain: one pass, the same
+// arithmetic per sample as three gain stages and a sum, ((wet × w) + (dry × d)) × out.
+void SignalChain::mixAndApplyOutputGain (float* left, float* right, int numSamples)
+{
+    const float* dryLeft = dryBuffer.getReadPointer (0);
+    const float* dryRight = right != nullptr ? dryBuffer.getReadPointer (1) : nullptr;
+
+    if (! (wetShare.isSmoothing() || dryShare.isSmoothing() || outputGain.isSmoothing()))
+    {
+        const auto w = wetShare.getTargetValue();
+        const auto d = dryShare.getTargetValue();
+        const auto out = outputGain.getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = (left[i] * w + dryLeft[i] * d) * out;
+        if (right != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                right[i] = (right[i] * w + dryRight[i] * d) * out;
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto w = wetShare.getNextValue();
+        const auto d = dryShare.getNextValue();
+        const auto out = outputGain.getNextValue();
+        left[i] = (left[i] * w + dryLeft[i] * d) * out;
+        if (right != nullptr)
+            right[i] = (right[i] * w + dryRight[i] * d) * out;
+    }
 }
 
 // Written into the existing coefficient object, and only when the corner moves: nothing is

@@ -47,6 +47,8 @@ private:
     void updateFilters (const ChainSettings& settings);
     void makeKey (const float* left, int numSamples, const ChainSettings& settings);
     void compress (float* left, float* right, float* key, int numFrames, float keyGain);
+    void applyInputGain (float* left, float* right, int numSamples);
+    void mixAndApplyOutputGain (float* left, float* right, int numSamples);
 
     Meters& meters;
     Drovak::Compressor::Opto<float> compressor;
@@ -71,7 +73,8 @@ private:
     OversamplerGroup signalOversamplers, keyOversamplers;
     std::array<int, Parameters::maxOversamplingIndex> oversamplingLatencies {};
 
-    juce::dsp::Gain<float> inputGainStage, outputGainStage, dryGainStage, wetGainStage;
+    // Each gain glides linearly to a new value over 20 ms, as JUCE's gain stage does.
+    juce::SmoothedValue<float> inputGain, outputGain, dryShare, wetShare;
 
     double baseSampleRate = 44100.0;
     int oversamplingIndex = 0;
