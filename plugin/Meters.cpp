@@ -33,8 +33,8 @@ void followPeaks (PeakFollower& leftFollower, PeakFollower& rightFollower, const
         peakLeft = leftFollower.process (std::abs (left[i]));
         peakRight = rightFollower.process (std::abs (rightOrLeft[i]));
     }
-    leftLevel.peak.store (peakLeft);
-    rightLevel.peak.store (peakRight);
+    leftLevel.peak.store (peakLeft, std::memory_order_relaxed);
+    rightLevel.peak.store (peakRight, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -78,7 +78,7 @@ void Meters::endBlock (int numSamples, bool stereo, float gainReductionDb)
 {
     publishRms (numSamples, stereo, squaresInLeft, squaresInRight, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
     publishRms (numSamples, stereo, squaresOutLeft, squaresOutRight, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
-    needle.store (gainReductionToNeedle (gainReductionDb));
+    needle.store (gainReductionToNeedle (gainReductionDb), std::memory_order_relaxed);
     squaresInLeft = squaresInRight = squaresOutLeft = squaresOutRight = 0.0;
 }
 
@@ -94,7 +94,7 @@ void Meters::publishRms (int numSamples, bool stereo, double squaresLeft, double
 
     const auto rmsLeft = rmsOf (squaresLeft);
     left.push (rmsLeft * rmsLeft);
-    leftLevel.rms.store (left.getLevel());
+    leftLevel.rms.store (left.getLevel(), std::memory_order_relaxed);
 
     // A mono layout leaves the right window empty.
     if (stereo)
@@ -102,7 +102,7 @@ void Meters::publishRms (int numSamples, bool stereo, double squaresLeft, double
         const auto rmsRight = rmsOf (squaresRight);
         right.push (rmsRight * rmsRight);
     }
-    rightLevel.rms.store (right.getLevel());
+    rightLevel.rms.store (right.getLevel(), std::memory_order_relaxed);
 }
 
 float Meters::gainReductionToNeedle (float gainReductionDb)

@@ -6,7 +6,8 @@
 #include <atomic>
 
 // A metered channel, linear amplitude (1.0 is full scale). Written by the audio thread,
-// polled by the editor.
+// polled by the editor. Each value stands alone, so it is written without ordering (relaxed):
+// a sequentially consistent store is a full barrier, and a block makes nine of them.
 struct MeterLevel
 {
     std::atomic<float> peak { 0.0f };
