@@ -40,9 +40,10 @@ struct EnvelopeFollower
 
     double process (double target)
     {
-        // Selects, not branches: a target hovering around the state would mispredict a branch
-        // on nearly every frame. Both moves are formed and one is chosen, so the state's own
-        // dependency chain is one multiply, one add and the choice: the comparisons run beside it.
+        // Both moves are formed and one is chosen, so the state's own dependency chain is one
+        // multiply, one add and the choice, with the comparisons beside it. Compilers choose
+        // here with branches: cheap while the direction holds, costly while it keeps turning,
+        // where EnvelopeLanes below chooses with masks instead.
         const double current = state;
         const double rising = current * attackKeep + target * attackCoeff;
         const double falling = current * releaseKeep + target * releaseCoeff;
