@@ -203,6 +203,31 @@ ardour_window_name() {
     sed -n "s/^PROCESSOR $1 //p" "$work/session.out"
 }
 
+# Starts Ardour on a copy of the session with track $2's plug-in window open (custom-ui $3: 1
+# the plug-in's own editor, 0 Ardour's generic controls) and sets ardour (its process) and
+# window (the plug-in window), in the caller's variables. When no window comes, saves the screen
+# as $1-failed.png, counts the failure, stops Ardour and returns 1.
+open_in_ardour() {
+    local name=$1 track=$2 custom=$3
+    rm -rf "$work/run"
+    cp -R "$work/session" "$work/run"
+    local state="    <Window name=\"$(ardour_window_name "$track")\" visible=\"1\" x-off=\"40\" y-off=\"40\" x-size=\"-1\" y-size=\"-1\" custom-ui=\"$custom\"/>"
+    sed -i "s|^</Session>|  <Extra>\n    <UI>\n$state\n    </UI>\n  </Extra>\n</Session>|" "$work/run/hostshots.ardour"
+
+    reset_prefs
+    start ardour -n -a "$work/run/hostshots.ardour"
+    ardour=$last
+    if window=$(wait_window "^$track: Brevane" 90); then
+        sleep "$settle"
+        return 0
+    fi
+    import -window root "$out/$name-failed.png"
+    echo "$name: no plug-in window from Ardour; the screen is in $out/$name-failed.png" | tee -a "$log"
+    failures=$((failures + 1))
+    stop "$ardour"
+    return 1
+}
+
 # Opens the session in Ardour at interface scale $2 % with one plug-in window open (track $3,
 # custom-ui $4) and saves the screenshots as $1.
 ardour_shot() {
@@ -215,39 +240,18 @@ ardour_shot() {
   </UI>
 </Ardour>
 XML
-    rm -rf "$work/run"
-    cp -R "$work/session" "$work/run"
-    local state="    <Window name=\"$(ardour_window_name "$track")\" visible=\"1\" x-off=\"40\" y-off=\"40\" x-size=\"-1\" y-size=\"-1\" custom-ui=\"$custom\"/>"
-    sed -i "s|^</Session>|  <Extra>\n    <UI>\n$state\n    </UI>\n  </Extra>\n</Session>|" "$work/run/hostshots.ardour"
-
-    reset_prefs
-    start ardour -n -a "$work/run/hostshots.ardour"
-    local ardour=$last window
-    if window=$(wait_window "^$track: Brevane" 90); then
-        sleep "$settle"
+    local ardour window
+    if open_in_ardour "$name" "$track" "$custom"; then
         shoot "$name" "$window"
-    else
-        import -window root "$out/$name-failed.png"
-        echo "$name: no plug-in window from Ardour; the screen is in $out/$name-failed.png" | tee -a "$log"
-        failures=$((failures + 1))
+        stop "$ardour"
     fi
-    stop "$ardour"
 }
 
-# Opens track $2's plug-in window with Ardour's generic controls, clicks the preset selector at
-# the window's top left and saves the screen with the open menu as $1.
+# Opens track $2's plug-in window with Ardour's generic controls, clicks its preset selector
+# (PRESET_FROM_RIGHT, PRESET_Y) and saves the screen with the open menu as $1.
 ardour_preset_menu_shot() {
-    local name=$1 track=$2
-    rm -rf "$work/run"
-    cp -R "$work/session" "$work/run"
-    local state="    <Window name=\"$(ardour_window_name "$track")\" visible=\"1\" x-off=\"40\" y-off=\"40\" x-size=\"-1\" y-size=\"-1\" custom-ui=\"0\"/>"
-    sed -i "s|^</Session>|  <Extra>\n    <UI>\n$state\n    </UI>\n  </Extra>\n</Session>|" "$work/run/hostshots.ardour"
-
-    reset_prefs
-    start ardour -n -a "$work/run/hostshots.ardour"
-    local ardour=$last window
-    if window=$(wait_window "^$track: Brevane" 90); then
-        sleep "$settle"
+    local name=$1 track=$2 ardour window
+    if open_in_ardour "$name" "$track" 0; then
         xdotool windowactivate --sync "$window" 2>/dev/null || true
         local width
         width=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: \([0-9]*\)x.*/\1/p')
@@ -257,12 +261,8 @@ ardour_preset_menu_shot() {
         sleep 2
         import -window root "$out/$name.png"
         echo "$out/$name.png: the preset menu of window $(xdotool getwindowname "$window")" | tee -a "$log"
-    else
-        import -window root "$out/$name-failed.png"
-        echo "$name: no plug-in window from Ardour; the screen is in $out/$name-failed.png" | tee -a "$log"
-        failures=$((failures + 1))
+        stop "$ardour"
     fi
-    stop "$ardour"
 }
 
 # --- jalv ---------------------------------------------------------------------------------

@@ -42,13 +42,16 @@ wait_for()
 # number's lock atomically: a server that loses a race for one exits, and the next is tried.
 # It writes the number to file descriptor 3 once it accepts clients.
 display=""
+xvfb=""
+number_written() { [ "$(wc -l < "$work/display")" -ge 1 ]; }
+xvfb_runs() { kill -0 "$xvfb" 2>/dev/null; }
+ready_or_gone() { number_written || ! xvfb_runs; }
 for number in $(seq 99 299); do
     : >"$work/display"
     Xvfb ":$number" -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
-    ready_or_gone() { [ "$(wc -l < "$work/display")" -ge 1 ] || ! kill -0 "$xvfb" 2>/dev/null; }
     wait_for ready_or_gone || true
-    if kill -0 "$xvfb" 2>/dev/null && [ "$(wc -l < "$work/display")" -ge 1 ]; then
+    if xvfb_runs && number_written; then
         pids+=("$xvfb")
         display=":$number"
         break

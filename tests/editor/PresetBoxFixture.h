@@ -85,6 +85,17 @@ protected:
         box->setSelectedId (itemId, juce::sendNotificationSync);
     }
 
+    // Preset "A" (the menu's second item) loaded and changed, the box showing "A*", and no
+    // message shown yet: where a save starts from.
+    void loadAAndChangeIt()
+    {
+        pick (2);
+        setThreshold (6.0f);
+        flushParameters();
+        ASSERT_EQ (box->getText(), "A*");
+        messages.clear();
+    }
+
     BrevaneProcessor processor;
     juce::File folder;
     std::unique_ptr<ProcessorPresetManager> manager;

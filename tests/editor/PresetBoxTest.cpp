@@ -302,11 +302,9 @@ TEST_F (PresetBoxTest, ASavedNameGetsTheExtensionAndAnUnusableNameIsRefused)
     };
     for (const auto& c : cases)
     {
-        pick (2);
-        setThreshold (6.0f);
-        flushParameters();
-        ASSERT_EQ (b.getText(), "A*");
-        messages.clear();
+        loadAAndChangeIt();
+        if (HasFatalFailure())
+            return;
         const auto filesBefore = folder.findChildFiles (juce::File::findFiles, true).size();
 
         manager->setSaveFileChooser ([&] (const juce::File&) { return folder.getChildFile (c.typed); });

@@ -174,11 +174,9 @@ TEST_F (PresetFolderTest, AFailedSaveShowsWhyAndKeepsTheOldNameAndMarker)
     };
     for (const auto& c : cases)
     {
-        pick (2);
-        setThreshold (6.0f);
-        flushParameters();
-        ASSERT_EQ (b.getText(), "A*");
-        messages.clear();
+        loadAAndChangeIt();
+        if (HasFatalFailure())
+            return;
         manager->setSaveFileChooser ([&] (const juce::File&) { return c.target; });
 
         // A full disk, simulated with a file-size limit (which binds root too).

@@ -2,10 +2,11 @@
 // and checks that they process audio exactly like the in-process processor (brevane-render).
 #include "../TemporaryHome.h"
 #include "BundlesUnderTest.h"
+#include "ParameterDefaults.h"
 #include "Parameters.h"
 
 #if BREVANE_COUNT_ALLOCATIONS
- #include "AllocationCounter.h"
+ #include "../AllocationCounter.h"
 #endif
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -340,22 +341,11 @@ std::map<juce::String, float> processorValues (juce::AudioPluginInstance& plugin
     return values;
 }
 
-std::map<juce::String, float> defaultValues()
-{
-    std::map<juce::String, float> values;
-    for (const auto& f : Parameters::floats)
-        values[f.id] = f.defaultValue;
-    for (const auto& b : Parameters::bools)
-        values[b.id] = b.defaultValue ? 1.0f : 0.0f;
-    values[Parameters::oversamplingChoice.id] = (float) Parameters::oversamplingChoice.defaultIndex;
-    return values;
-}
-
 std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
 {
     std::map<juce::String, float> values;
     // JUCE's LV2 host maps a port's range linearly onto 0..1.
-    for (const auto& entry : defaultValues())
+    for (const auto& entry : parameterDefaults<float>())
     {
         const auto range = rangeFor (entry.first);
         values[entry.first] = range.start + findParameter (plugin, entry.first)->getValue() * (range.end - range.start);
@@ -363,7 +353,7 @@ std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
     return values;
 }
 
-std::map<juce::String, float> movedValues (std::map<juce::String, float> values = defaultValues(), const std::vector<Setting>& settings = everyParameterMoved)
+std::map<juce::String, float> movedValues (std::map<juce::String, float> values = parameterDefaults<float>(), const std::vector<Setting>& settings = everyParameterMoved)
 {
     for (const auto& s : settings)
         values[s.id] = s.value;
@@ -392,14 +382,14 @@ TEST (Hosts, Lv2PortMovedByTheHostReachesTheProcessor)
     ASSERT_NE (plugin, nullptr);
     prepare (*plugin);
     processOneBlock (*plugin);
-    expectValues (processorValues (*plugin), defaultValues(), "before");
+    expectValues (processorValues (*plugin), parameterDefaults<float>(), "before");
 
     for (const auto& s : std::vector<Setting> { { "knob6", 18.0f }, { "os", 3.0f }, { "comp power", 1.0f } })
     {
         findParameter (*plugin, s.id)->setValueNotifyingHost (hostValueFor (s, true));
         processOneBlock (*plugin);
     }
-    expectValues (processorValues (*plugin), movedValues (defaultValues(), { { "knob6", 18.0f }, { "os", 3.0f }, { "comp power", 1.0f } }), "after");
+    expectValues (processorValues (*plugin), movedValues (parameterDefaults<float>(), { { "knob6", 18.0f }, { "os", 3.0f }, { "comp power", 1.0f } }), "after");
 }
 
 // Saved LV2 states of an instance at its defaults and with every parameter moved.
@@ -549,7 +539,7 @@ TEST (HostsWithDisplay, Lv2HostFollowsThePluginWhileItsWindowIsOpen)
 
     restoreLv2State (*plugin, withChunkOf (defaults, moved));
     processOneBlock (*plugin);
-    expectValues (hostValues (*plugin), defaultValues(), "ports before the window opens");
+    expectValues (hostValues (*plugin), parameterDefaults<float>(), "ports before the window opens");
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
@@ -561,8 +551,8 @@ TEST (HostsWithDisplay, Lv2HostFollowsThePluginWhileItsWindowIsOpen)
     // The ports as the host holds them now, with the chunk at the defaults.
     restoreLv2State (*plugin, withChunkOf (savedLv2State (*plugin), defaults));
     settle();
-    expectValues (hostValues (*plugin), defaultValues(), "state restored while open");
-    expectValues (processorValues (*plugin), defaultValues(), "processor");
+    expectValues (hostValues (*plugin), parameterDefaults<float>(), "state restored while open");
+    expectValues (processorValues (*plugin), parameterDefaults<float>(), "processor");
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 // host restores afterwards.
 #include "../FactoryPresetTable.h"
 #include "BundlesUnderTest.h"
+#include "ParameterDefaults.h"
 #include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,17 +66,6 @@ void expectValues (const juce::ValueTree& state, const std::map<juce::String, do
     ASSERT_TRUE (state.isValid()) << what << ": no state";
     for (const auto& [id, value] : wanted)
         EXPECT_NEAR (valueIn (state, id), value, 1.0e-5 * juce::jmax (1.0, std::abs (value))) << what << " " << id;
-}
-
-std::map<juce::String, double> parameterDefaults()
-{
-    std::map<juce::String, double> values;
-    for (const auto& f : Parameters::floats)
-        values[f.id] = f.defaultValue;
-    for (const auto& b : Parameters::bools)
-        values[b.id] = b.defaultValue ? 1.0 : 0.0;
-    values[Parameters::oversamplingChoice.id] = Parameters::oversamplingChoice.defaultIndex;
-    return values;
 }
 
 // Every file under the user's preset folder with its size and time: what a load must not change.
@@ -147,7 +137,7 @@ void expectEveryProgramLoadsItsValues (juce::AudioPluginFormat& format, const ju
     ASSERT_GE (defaultProgram, 0);
     plugin->setCurrentProgram (defaultProgram);
     const auto state = pluginState (*plugin, lv2);
-    expectValues (state, parameterDefaults(), "Default");
+    expectValues (state, parameterDefaults<double>(), "Default");
     EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "Default");
 
     EXPECT_EQ (userFolderSnapshot(), folderBefore);

@@ -6,14 +6,19 @@
 #include <cstring>
 #include <new>
 
-#include <execinfo.h>
-#include <link.h>
+#if defined(__linux__)
+ #include <execinfo.h>
+ #include <link.h>
+ #define BREVANE_FIND_PLUG_IN_CODE 1
+#endif
 
 namespace
 {
 thread_local bool counting = false;
 thread_local bool inCounter = false; // the unwinder's own allocations are not counted
 thread_local AllocationCount count;
+
+#if BREVANE_FIND_PLUG_IN_CODE
 constexpr int deepestFrames = 64;
 
 // The executable code of the loaded plug-in bundles, found before counting starts.
@@ -58,26 +63,32 @@ bool comesFromPlugIn()
             return true;
     return false;
 }
+#endif
 
-void countAllocation()
+void countAllocation (std::size_t bytes)
 {
     if (! counting || inCounter)
         return;
     inCounter = true;
     ++count.all;
+    count.bytes += bytes;
+#if BREVANE_FIND_PLUG_IN_CODE
     if (comesFromPlugIn())
         ++count.fromPlugIn;
+#endif
     inCounter = false;
 }
 } // namespace
 
 void startCountingAllocations()
 {
+#if BREVANE_FIND_PLUG_IN_CODE
     // The first backtrace loads the unwinder, which allocates.
     void* frame[1];
     backtrace (frame, 1);
     plugInCodeRanges = 0;
     dl_iterate_phdr (notePlugInCode, nullptr);
+#endif
     count = {};
     counting = true;
 }
@@ -88,6 +99,7 @@ AllocationCount stopCountingAllocations()
     return count;
 }
 
+#if defined(__GLIBC__)
 extern "C"
 {
 void* __libc_malloc (size_t);
@@ -97,59 +109,56 @@ void* __libc_memalign (size_t, size_t);
 
 void* malloc (size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (size_t number, size_t size)
 {
-    countAllocation();
+    countAllocation (number * size);
     return __libc_calloc (number, size);
 }
 
 void* realloc (void* p, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_realloc (p, size);
 }
 
 void* memalign (size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     *result = __libc_memalign (alignment, size);
     return *result != nullptr ? 0 : ENOMEM;
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_memalign (alignment, size);
 }
 }
+#endif
 
-// Memory comes from the C library's allocator, which free and delete return it to.
+// Memory comes from the C library's allocator, which free and delete return it to. On glibc
+// the malloc above counts it.
 void* operator new (std::size_t size)
 {
-    countAllocation();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+#if ! defined(__GLIBC__)
+    countAllocation (size);
+#endif
+    if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 
-void* operator new[] (std::size_t size)
-{
-    countAllocation();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
+void* operator new[] (std::size_t size) { return operator new (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
