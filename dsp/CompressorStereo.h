@@ -131,7 +131,7 @@ public:
 
     void processChunk (T* left, T* right, const T* sideChain, int numFrames)
     {
-        T level[blockChunk], exponent[blockChunk], makeUp[blockChunk];
+        T level[blockChunk] {}, exponent[blockChunk], makeUp[blockChunk];
 
         // A smoother that rests on its target gives that target for the whole chunk.
         const bool inputGainRests = inputGainSmoother.restsAt (inputGain);

@@ -3,14 +3,14 @@
 #include <cmath>
 
 // log10 and 10^x over arrays of floats. With SLEEF (DROVAK_USE_SLEEF, set by the build when
-// libsleef is found) they run four lanes at a time through SLEEF's dispatchers, which pick the
-// widest instruction set the CPU offers at run time; the binary itself stays built for the
-// baseline. SLEEF's u10 functions are within 1.0 ulp of the exact result (the C library's are
-// within about 1 ulp too). A tail shorter than four lanes is padded, so every element gets
-// exactly the result it would get anywhere else in a longer array: one call per frame and one
-// call per block agree to the last bit.
-#if DROVAK_USE_SLEEF && (defined(__SSE2__) || defined(_M_X64))
- #include <sleef.h>
+// libsleef is found) on x86-64 they run in SIMD lanes: eight at a time with AVX2 where the CPU
+// has it, chosen once at run time, four at a time with SSE2 otherwise; the binary itself stays
+// built for the baseline. SLEEF's u10 functions are within 1.0 ulp of the exact result (the C
+// library's are within about 1 ulp too). Every call on a machine takes the same path, and a
+// tail shorter than the lanes is padded, so every element gets exactly the result it would get
+// anywhere else in a longer array: one call per frame and one call per block agree to the
+// last bit.
+#if DROVAK_USE_SLEEF && (defined(__x86_64__) || defined(_M_X64))
  #define DROVAK_VECTOR_MATH_SLEEF 1
 #endif
 
@@ -20,33 +20,11 @@ namespace VectorMath
 {
 
 #if DROVAK_VECTOR_MATH_SLEEF
-template <typename Function>
-inline void applyInLanes (float* out, const float* in, int n, float padding, Function&& function)
-{
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, function (_mm_loadu_ps (in + i)));
+void log10 (float* out, const float* in, int n);
+void exp10 (float* out, const float* in, int n);
 
-    if (i < n)
-    {
-        float lanes[4] = { padding, padding, padding, padding };
-        for (int k = 0; i + k < n; ++k)
-            lanes[k] = in[i + k];
-        _mm_storeu_ps (lanes, function (_mm_loadu_ps (lanes)));
-        for (int k = 0; i + k < n; ++k)
-            out[i + k] = lanes[k];
-    }
-}
-
-inline void log10 (float* out, const float* in, int n)
-{
-    applyInLanes (out, in, n, 1.0f, [] (__m128 x) { return Sleef_log10f4_u10 (x); });
-}
-
-inline void exp10 (float* out, const float* in, int n)
-{
-    applyInLanes (out, in, n, 0.0f, [] (__m128 x) { return Sleef_exp10f4_u10 (x); });
-}
+// Whether the eight-lane path runs on this machine.
+bool usesEightLanes();
 #else
 inline void log10 (float* out, const float* in, int n)
 {

@@ -1,0 +1,68 @@
+#include "VectorMath.h"
+
+#if DROVAK_VECTOR_MATH_SLEEF
+ #include "VectorMathAvx2.h"
+
+ #include <sleef.h>
+
+namespace Drovak
+{
+namespace VectorMath
+{
+namespace
+{
+// A tail shorter than the lanes is padded with a value whose result is finite.
+template <typename Function>
+void applyInFourLanes (float* out, const float* in, int n, float padding, Function&& function)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, function (_mm_loadu_ps (in + i)));
+
+    if (i < n)
+    {
+        float lanes[4] = { padding, padding, padding, padding };
+        for (int k = 0; i + k < n; ++k)
+            lanes[k] = in[i + k];
+        _mm_storeu_ps (lanes, function (_mm_loadu_ps (lanes)));
+        for (int k = 0; i + k < n; ++k)
+            out[i + k] = lanes[k];
+    }
+}
+
+bool cpuHasAvx2()
+{
+ #if defined(__GNUC__) || defined(__clang__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+ #else
+    return false;
+ #endif
+}
+} // namespace
+
+bool usesEightLanes()
+{
+    static const bool eightLanes = cpuHasAvx2();
+    return eightLanes;
+}
+
+void log10 (float* out, const float* in, int n)
+{
+    if (usesEightLanes())
+        Avx2::log10 (out, in, n);
+    else
+        applyInFourLanes (out, in, n, 1.0f, [] (__m128 x) { return Sleef_log10f4_u10 (x); });
+}
+
+void exp10 (float* out, const float* in, int n)
+{
+    if (usesEightLanes())
+        Avx2::exp10 (out, in, n);
+    else
+        applyInFourLanes (out, in, n, 0.0f, [] (__m128 x) { return Sleef_exp10f4_u10 (x); });
+}
+
+} // namespace VectorMath
+} // namespace Drovak
+#endif
