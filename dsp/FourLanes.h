@@ -1,7 +1,8 @@
 #pragma once
 
 // Four channels of a signal in the four lanes of one SIMD register (SSE2 on x86-64, NEON on
-// arm64, plain floats elsewhere). Each lane sees exactly the operations, in the order, that
+// arm64, plain floats elsewhere). max is for finite values (where NaNs meet, the instruction
+// sets differ). Each lane sees exactly the operations, in the order, that
 // scalar code gives its channel: the results are the same to the last bit (the library is
 // built without contraction into fused multiply-adds).
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -10,6 +11,8 @@
 #elif defined(__aarch64__) || defined(__ARM_NEON)
  #include <arm_neon.h>
  #define DROVAK_FOUR_LANES_NEON 1
+#else
+ #include <cmath>
 #endif
 
 namespace Drovak
@@ -22,6 +25,7 @@ struct FourLanes
 
     static FourLanes of (float a, float b, float c, float d) { return { _mm_setr_ps (a, b, c, d) }; }
     static FourLanes all (float x) { return { _mm_set1_ps (x) }; }
+    static FourLanes load (const float* in) { return { _mm_loadu_ps (in) }; }
     void store (float* out) const { _mm_storeu_ps (out, v); }
     float lane0() const { return _mm_cvtss_f32 (v); }
     float lane1() const { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
@@ -34,6 +38,8 @@ struct FourLanes
     friend FourLanes operator+ (FourLanes a, FourLanes b) { return { _mm_add_ps (a.v, b.v) }; }
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { _mm_sub_ps (a.v, b.v) }; }
     friend FourLanes operator* (FourLanes a, FourLanes b) { return { _mm_mul_ps (a.v, b.v) }; }
+    friend FourLanes max (FourLanes a, FourLanes b) { return { _mm_max_ps (a.v, b.v) }; }
+    friend FourLanes abs (FourLanes a) { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
 #elif DROVAK_FOUR_LANES_NEON
     float32x4_t v;
 
@@ -43,6 +49,7 @@ struct FourLanes
         return { vld1q_f32 (values) };
     }
     static FourLanes all (float x) { return { vdupq_n_f32 (x) }; }
+    static FourLanes load (const float* in) { return { vld1q_f32 (in) }; }
     void store (float* out) const { vst1q_f32 (out, v); }
     float lane0() const { return vgetq_lane_f32 (v, 0); }
     float lane1() const { return vgetq_lane_f32 (v, 1); }
@@ -52,11 +59,14 @@ struct FourLanes
     friend FourLanes operator+ (FourLanes a, FourLanes b) { return { vaddq_f32 (a.v, b.v) }; }
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { vsubq_f32 (a.v, b.v) }; }
     friend FourLanes operator* (FourLanes a, FourLanes b) { return { vmulq_f32 (a.v, b.v) }; }
+    friend FourLanes max (FourLanes a, FourLanes b) { return { vmaxq_f32 (a.v, b.v) }; }
+    friend FourLanes abs (FourLanes a) { return { vabsq_f32 (a.v) }; }
 #else
     float v[4];
 
     static FourLanes of (float a, float b, float c, float d) { return { { a, b, c, d } }; }
     static FourLanes all (float x) { return { { x, x, x, x } }; }
+    static FourLanes load (const float* in) { return { { in[0], in[1], in[2], in[3] } }; }
     void store (float* out) const
     {
         for (int k = 0; k < 4; ++k)
@@ -70,6 +80,12 @@ struct FourLanes
     friend FourLanes operator+ (FourLanes a, FourLanes b) { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
     friend FourLanes operator* (FourLanes a, FourLanes b) { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+    friend FourLanes max (FourLanes a, FourLanes b)
+    {
+        return { { a.v[0] > b.v[0] ? a.v[0] : b.v[0], a.v[1] > b.v[1] ? a.v[1] : b.v[1],
+                   a.v[2] > b.v[2] ? a.v[2] : b.v[2], a.v[3] > b.v[3] ? a.v[3] : b.v[3] } };
+    }
+    friend FourLanes abs (FourLanes a) { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
 #endif
 };
 

@@ -47,12 +47,22 @@ bool usesEightLanes()
     return eightLanes;
 }
 
+void Sse2::log10 (float* out, const float* in, int n)
+{
+    applyInFourLanes (out, in, n, 1.0f, [] (__m128 x) { return Sleef_log10f4_u10 (x); });
+}
+
+void Sse2::exp10 (float* out, const float* in, int n)
+{
+    applyInFourLanes (out, in, n, 0.0f, [] (__m128 x) { return Sleef_exp10f4_u10 (x); });
+}
+
 void log10 (float* out, const float* in, int n)
 {
     if (usesEightLanes())
         Avx2::log10 (out, in, n);
     else
-        applyInFourLanes (out, in, n, 1.0f, [] (__m128 x) { return Sleef_log10f4_u10 (x); });
+        Sse2::log10 (out, in, n);
 }
 
 void exp10 (float* out, const float* in, int n)
@@ -60,7 +70,7 @@ void exp10 (float* out, const float* in, int n)
     if (usesEightLanes())
         Avx2::exp10 (out, in, n);
     else
-        applyInFourLanes (out, in, n, 0.0f, [] (__m128 x) { return Sleef_exp10f4_u10 (x); });
+        Sse2::exp10 (out, in, n);
 }
 
 } // namespace VectorMath

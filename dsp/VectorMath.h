@@ -25,6 +25,13 @@ void exp10 (float* out, const float* in, int n);
 
 // Whether the eight-lane path runs on this machine.
 bool usesEightLanes();
+
+// The four-lane path, which runs where the eight-lane one does not.
+namespace Sse2
+{
+void log10 (float* out, const float* in, int n);
+void exp10 (float* out, const float* in, int n);
+} // namespace Sse2
 #else
 inline void log10 (float* out, const float* in, int n)
 {

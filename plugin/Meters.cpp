@@ -26,15 +26,9 @@ void followPeaks (PeakFollower& leftFollower, PeakFollower& rightFollower, const
     if (numSamples <= 0)
         return;
 
-    const auto* rightOrLeft = right != nullptr ? right : left;
-    float peakLeft = 0.0f, peakRight = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        peakLeft = leftFollower.process (std::abs (left[i]));
-        peakRight = rightFollower.process (std::abs (rightOrLeft[i]));
-    }
-    leftLevel.peak.store (peakLeft, std::memory_order_relaxed);
-    rightLevel.peak.store (peakRight, std::memory_order_relaxed);
+    PeakFollower::followBlocks (leftFollower, rightFollower, left, right != nullptr ? right : left, numSamples);
+    leftLevel.peak.store (leftFollower.getState(), std::memory_order_relaxed);
+    rightLevel.peak.store (rightFollower.getState(), std::memory_order_relaxed);
 }
 } // namespace
 
@@ -76,41 +70,34 @@ void Meters::followOutput (const float* left, const float* right, int numSamples
 
 void Meters::endBlock (int numSamples, bool stereo, float gainReductionDb)
 {
-    publishRms (numSamples, stereo, squaresInLeft, squaresInRight, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
-    publishRms (numSamples, stereo, squaresOutLeft, squaresOutRight, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
+    const auto inverseNumSamples = numSamples > 0 ? 1.0 / numSamples : 0.0;
+    publishRms (inverseNumSamples, stereo, squaresInLeft, squaresInRight, rmsInLeft, rmsInRight, levelInLeft, levelInRight);
+    publishRms (inverseNumSamples, stereo, squaresOutLeft, squaresOutRight, rmsOutLeft, rmsOutRight, levelOutLeft, levelOutRight);
     needle.store (gainReductionToNeedle (gainReductionDb), std::memory_order_relaxed);
     squaresInLeft = squaresInRight = squaresOutLeft = squaresOutRight = 0.0;
 }
 
-// The block's RMS is taken in single precision from the double sum of squares, then squared
-// again for the window, as JUCE's getRMSLevel and the window always did.
-void Meters::publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
+// The block's mean square enters the window in single precision, from the double sum of
+// squares. One reciprocal serves the four channels: divisions and square roots, one waiting
+// for the other, were much of the cost of a small block.
+void Meters::publishRms (double inverseNumSamples, bool stereo, double squaresLeft, double squaresRight,
                          RMSLevelDetector& left, RMSLevelDetector& right, MeterLevel& leftLevel, MeterLevel& rightLevel)
 {
-    const auto rmsOf = [numSamples] (double squares)
-    {
-        return numSamples > 0 ? static_cast<float> (std::sqrt (squares / numSamples)) : 0.0f;
-    };
-
-    const auto rmsLeft = rmsOf (squaresLeft);
-    left.push (rmsLeft * rmsLeft);
+    left.push (static_cast<float> (squaresLeft * inverseNumSamples));
     leftLevel.rms.store (left.getLevel(), std::memory_order_relaxed);
 
     // A mono layout leaves the right window empty.
     if (stereo)
-    {
-        const auto rmsRight = rmsOf (squaresRight);
-        right.push (rmsRight * rmsRight);
-    }
+        right.push (static_cast<float> (squaresRight * inverseNumSamples));
     rightLevel.rms.store (right.getLevel(), std::memory_order_relaxed);
 }
 
 float Meters::gainReductionToNeedle (float gainReductionDb)
 {
     // A fifth-order fit of the meter's ballistics-free scale: linear gain to needle travel.
-    // The powers by multiplication: three calls of pow per block were a cost of their own
-    // in small blocks.
-    const double g = std::pow (10.0, static_cast<double> (gainReductionDb) / 20.0);
+    // The powers by multiplication, and the gain by exp, which costs less than pow: calls of
+    // pow per block were a cost of their own in small blocks.
+    const double g = std::exp (static_cast<double> (gainReductionDb) * (std::log (10.0) / 20.0));
     const double g2 = g * g;
     const double g3 = g2 * g;
     const double g4 = g2 * g2;

@@ -46,7 +46,7 @@ public:
     const RMSLevelDetector& getInputRmsDetector (int channel) const { return channel == 0 ? rmsInLeft : rmsInRight; }
 
 private:
-    static void publishRms (int numSamples, bool stereo, double squaresLeft, double squaresRight,
+    static void publishRms (double inverseNumSamples, bool stereo, double squaresLeft, double squaresRight,
                             RMSLevelDetector& left, RMSLevelDetector& right, MeterLevel& leftLevel, MeterLevel& rightLevel);
 
     MeterLevel &levelInLeft, &levelInRight, &levelOutLeft, &levelOutRight;

@@ -26,6 +26,7 @@ public:
                                 ? static_cast<std::size_t> (blocks)
                                 : std::size_t { 0 };
         window.assign (length, 0.0f);
+        inverseLength = length > 0 ? 1.0 / static_cast<double> (length) : 0.0;
         writeIndex = 0;
         sum = 0.0;
     }
@@ -61,7 +62,7 @@ public:
 
         // Rounding may leave a sum of zeros a hair below zero.
         const auto positive = sum > 0.0 ? sum : 0.0;
-        return static_cast<float> (std::sqrt (positive / static_cast<double> (window.size())));
+        return static_cast<float> (std::sqrt (positive * inverseLength));
     }
 
     std::size_t getWindowLength() const { return window.size(); }
@@ -86,6 +87,7 @@ private:
 
     std::size_t writeIndex = 0;
     double sum = 0.0;
+    double inverseLength = 0.0; // a multiply per reading, where a division would hold it up
     std::uint64_t entriesSummed = 0;
     std::vector<float> window;
 };

@@ -67,6 +67,8 @@ void SignalChain::prepare (double sampleRate, int maxPieceLength, int numChannel
     sideChainFilter.setCutoffFrequencyHz (ladderInitialCutoffHz);
     sideChainFilter.setResonance (0.0f);
     sideChainFilter.prepare (spec);
+    sideChainHzSet = ladderInitialCutoffHz;
+    sideChainResonanceSet = 0.0f;
 
     // Each gain restarts from 0, so the first block after every preparation fades in.
     for (auto* gain : { &inputGain, &outputGain, &dryShare, &wetShare })
@@ -108,8 +110,8 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
 
     dryShare.setTargetValue (settings.dryShare);
     wetShare.setTargetValue (settings.wetShare);
-    inputGain.setTargetValue (juce::Decibels::decibelsToGain (settings.inputGainDb));
-    outputGain.setTargetValue (juce::Decibels::decibelsToGain (settings.outputGainDb));
+    inputGain.setTargetValue (inputGainFromDb (settings.inputGainDb));
+    outputGain.setTargetValue (outputGainFromDb (settings.outputGainDb));
     updateFilters (settings);
 
     auto* left = buffer.getWritePointer (0);
@@ -236,8 +238,16 @@ void SignalChain::updateFilters (const ChainSettings& settings)
         lowCutCorner = corner;
     }
 
-    sideChainFilter.setCutoffFrequencyHz (settings.sideChainHz);
-    sideChainFilter.setResonance (settings.sideChainResonance);
+    if (settings.sideChainHz != sideChainHzSet)
+    {
+        sideChainFilter.setCutoffFrequencyHz (settings.sideChainHz);
+        sideChainHzSet = settings.sideChainHz;
+    }
+    if (settings.sideChainResonance != sideChainResonanceSet)
+    {
+        sideChainFilter.setResonance (settings.sideChainResonance);
+        sideChainResonanceSet = settings.sideChainResonance;
+    }
 }
 
 // Only channel 0 becomes the key, filtered before its gain.

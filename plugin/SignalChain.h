@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 
 // The audio path around the opto compressor, in order:
 //   entry scrub -> low-cut -> dry copy and side-chain key (ladder-filtered) -> input gain ->
@@ -75,6 +76,26 @@ private:
 
     // Each gain glides linearly to a new value over 20 ms, as JUCE's gain stage does.
     juce::SmoothedValue<float> inputGain, outputGain, dryShare, wetShare;
+
+    // A gain in dB and its linear value, remade only when the dB value moves: a power per
+    // block is a cost of its own in small blocks.
+    struct GainFromDecibels
+    {
+        float decibels = std::numeric_limits<float>::quiet_NaN(); // NaN: nothing made yet
+        float gain = 0.0f;
+
+        float operator() (float newDecibels)
+        {
+            if (! (newDecibels == decibels))
+            {
+                gain = juce::Decibels::decibelsToGain (newDecibels);
+                decibels = newDecibels;
+            }
+            return gain;
+        }
+    };
+    GainFromDecibels inputGainFromDb, outputGainFromDb;
+    float sideChainHzSet = -1.0f, sideChainResonanceSet = -1.0f; // what the ladder was last given
 
     double baseSampleRate = 44100.0;
     int oversamplingIndex = 0;

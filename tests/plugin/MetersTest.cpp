@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace
 {
 TEST (Meters, RmsWindowCoversAbout300Milliseconds)
@@ -59,6 +62,51 @@ TEST (Meters, PeakFollowerMatchesThePlainRule)
         plain = x > plain ? x : plain + release * (x - plain);
         ASSERT_NEAR (follower.process (x), plain, 1.0e-4 * plain + 1.0e-30) << i;
     }
+}
+
+// The block form against the step, for runs too short to be cut into segments, just long
+// enough, of lengths that leave a tail, and long: the two followers apart (bursts in one,
+// silence and a steady level in the other), each carrying its state from run to run. The
+// block form gathers roundings over a segment, so the two agree to 1e-4, not to the bit.
+TEST (Meters, PeakFollowersByTheBlockMatchTheirSteps)
+{
+    const int lengths[] = { 0, 1, 7, 8, 9, 16, 31, 100, 512, 4096 };
+    std::uint32_t seed = 7;
+    const auto noise = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float> (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+    };
+
+    PeakFollower byBlockA (48000.0f), byBlockB (48000.0f), stepA (48000.0f), stepB (48000.0f);
+    int position = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const int length : lengths)
+        {
+            std::vector<float> a (static_cast<size_t> (length)), b (a.size());
+            for (size_t i = 0; i < a.size(); ++i, ++position)
+            {
+                a[i] = (position / 700) % 3 == 0 ? noise() : 0.01f * noise();
+                b[i] = round == 1 ? 0.0f : -0.25f;
+            }
+
+            PeakFollower::followBlocks (byBlockA, byBlockB, a.data(), b.data(), length);
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                stepA.process (std::abs (a[i]));
+                stepB.process (std::abs (b[i]));
+            }
+            ASSERT_NEAR (byBlockA.getState(), stepA.getState(), 1.0e-4f * stepA.getState()) << round << " / " << length;
+            ASSERT_NEAR (byBlockB.getState(), stepB.getState(), 1.0e-4f * stepB.getState()) << round << " / " << length;
+            if (round != 1 && length > 0)
+            {
+                ASSERT_EQ (byBlockB.getState(), 0.25f) << "a steady level reads as itself " << round << " / " << length;
+            }
+        }
+    }
+    EXPECT_GT (stepA.getState(), 0.0f);
+    EXPECT_GT (stepB.getState(), 0.0f);
 }
 
 TEST (Meters, InputPeakFallsToOneOverEAfterItsTimeConstant)
