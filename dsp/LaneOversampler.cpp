@@ -1,5 +1,10 @@
 #include "LaneOversampler.h"
 
+#if DROVAK_AVX2_KERNELS
+ #include "CpuFeatures.h"
+ #include "LaneOversamplerAvx2.h"
+#endif
+
 namespace Drovak
 {
 
@@ -97,9 +102,29 @@ void LaneOversampler::processDown (float* const* channels, int numChannels, int 
     }
 }
 
+#if DROVAK_AVX2_KERNELS
+static_assert (sizeof (FourLanes) == 4 * sizeof (float), "the eight-lane kernels read FourLanes as float[4]");
+
+namespace
+{
+float* floatsOf (FourLanes* lanes) { return reinterpret_cast<float*> (lanes); }
+const float* floatsOf (const FourLanes* lanes) { return reinterpret_cast<const float*> (lanes); }
+} // namespace
+#endif
+
 // Each input sample gives two: the direct path's output, then the delayed path's.
 void LaneOversampler::upStage (Stage& stage, const FourLanes* input, int numSamples)
 {
+#if DROVAK_AVX2_KERNELS
+    if (Cpu::hasAvx2())
+    {
+        LaneOversamplerAvx2::upStage (stage.up, stage.numUp, floatsOf (stage.upState), floatsOf (input),
+                                      floatsOf (stage.output.data()), numSamples);
+        return;
+    }
+#endif
+
+
     const auto numAll = stage.numUp;
     const auto numDirect = numAll - numAll / 2;
     FourLanes alpha[maxCoefficients], state[maxCoefficients];
@@ -139,6 +164,16 @@ void LaneOversampler::upStage (Stage& stage, const FourLanes* input, int numSamp
 // output of the pair before.
 void LaneOversampler::downStage (Stage& stage, FourLanes* output, int numSamples)
 {
+#if DROVAK_AVX2_KERNELS
+    if (Cpu::hasAvx2())
+    {
+        LaneOversamplerAvx2::downStage (stage.down, stage.numDown, floatsOf (stage.downState), floatsOf (&stage.delay),
+                                        floatsOf (stage.output.data()), floatsOf (output), numSamples);
+        return;
+    }
+#endif
+
+
     const auto numAll = stage.numDown;
     const auto numDirect = numAll - numAll / 2;
     FourLanes alpha[maxCoefficients], state[maxCoefficients];

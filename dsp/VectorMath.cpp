@@ -1,6 +1,7 @@
 #include "VectorMath.h"
 
 #if DROVAK_VECTOR_MATH_SLEEF
+ #include "CpuFeatures.h"
  #include "VectorMathAvx2.h"
 
  #include <sleef.h>
@@ -30,21 +31,11 @@ void applyInFourLanes (float* out, const float* in, int n, float padding, Functi
     }
 }
 
-bool cpuHasAvx2()
-{
- #if defined(__GNUC__) || defined(__clang__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
- #else
-    return false;
- #endif
-}
 } // namespace
 
 bool usesEightLanes()
 {
-    static const bool eightLanes = cpuHasAvx2();
-    return eightLanes;
+    return Cpu::hasAvx2();
 }
 
 void Sse2::log10 (float* out, const float* in, int n)

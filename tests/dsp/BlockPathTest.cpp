@@ -139,81 +139,83 @@ TEST (BlockPath, NonFiniteFramesLeaveAsTheyDoFrameByFrame)
     EXPECT_TRUE (std::isfinite (l2.back()) && std::isfinite (r2.back()));
 }
 
-// One stage against the plain two-path polyphase form, every lane a channel of its own.
+// One stage against the plain two-path polyphase form, every lane a channel of its own, with
+// odd and even numbers of coefficients (the direct path then has one section more than the
+// delayed path, or as many).
 TEST (LaneOversampler, EveryLaneMatchesThePlainOneChannelForm)
 {
-    const float up[] = { 0.07f, 0.31f, 0.62f, 0.16f, 0.47f };
-    const float down[] = { 0.05f, 0.29f, 0.58f, 0.12f, 0.44f, 0.81f };
-    const auto plainUp = [&] (const std::vector<float>& x)
+    struct Case { std::vector<float> up, down; };
+    const Case cases[] = { { { 0.07f, 0.31f, 0.62f, 0.16f, 0.47f }, { 0.05f, 0.29f, 0.58f, 0.12f, 0.44f, 0.81f } },
+                           { { 0.11f, 0.52f, 0.23f, 0.71f }, { 0.09f, 0.36f, 0.66f } } };
+
+    // Sections [first, last) of a chain, in order, on one sample.
+    const auto chain = [] (const std::vector<float>& alpha, std::vector<float>& state, size_t first, size_t last, float x)
     {
-        std::vector<float> state (5, 0.0f), y;
+        for (size_t n = first; n < last; ++n)
+        {
+            const float y = alpha[n] * x + state[n];
+            state[n] = x - alpha[n] * y;
+            x = y;
+        }
+        return x;
+    };
+    const auto plainUp = [&] (const std::vector<float>& alpha, const std::vector<float>& x)
+    {
+        const auto numDirect = alpha.size() - alpha.size() / 2;
+        std::vector<float> state (alpha.size(), 0.0f), y;
         for (float v : x)
-            for (int path = 0; path < 2; ++path)
-            {
-                float input = v;
-                for (int n = path == 0 ? 0 : 3; n < (path == 0 ? 3 : 5); ++n)
-                {
-                    const float output = up[n] * input + state[(size_t) n];
-                    state[(size_t) n] = input - up[n] * output;
-                    input = output;
-                }
-                y.push_back (input);
-            }
+        {
+            y.push_back (chain (alpha, state, 0, numDirect, v));
+            y.push_back (chain (alpha, state, numDirect, alpha.size(), v));
+        }
         return y;
     };
-    const auto plainDown = [&] (const std::vector<float>& x)
+    const auto plainDown = [&] (const std::vector<float>& alpha, const std::vector<float>& x)
     {
-        std::vector<float> state (6, 0.0f), y;
+        const auto numDirect = alpha.size() - alpha.size() / 2;
+        std::vector<float> state (alpha.size(), 0.0f), y;
         float delay = 0.0f;
         for (size_t i = 0; i < x.size() / 2; ++i)
         {
-            float outs[2];
-            for (int path = 0; path < 2; ++path)
-            {
-                float input = x[2 * i + (size_t) path];
-                for (int n = path == 0 ? 0 : 3; n < (path == 0 ? 3 : 6); ++n)
-                {
-                    const float output = down[n] * input + state[(size_t) n];
-                    state[(size_t) n] = input - down[n] * output;
-                    input = output;
-                }
-                outs[path] = input;
-            }
-            y.push_back ((delay + outs[0]) * 0.5f);
-            delay = outs[1];
+            const float direct = chain (alpha, state, 0, numDirect, x[2 * i]);
+            y.push_back ((delay + direct) * 0.5f);
+            delay = chain (alpha, state, numDirect, alpha.size(), x[2 * i + 1]);
         }
         return y;
     };
 
-    for (int numChannels : { 1, 3, 4 })
+    for (const auto& c : cases)
     {
-        Drovak::LaneOversampler os;
-        ASSERT_TRUE (os.setStage (0, up, 5, down, 6));
-        os.prepare (1, 64);
-
-        std::vector<std::vector<float>> in;
-        for (int c = 0; c < numChannels; ++c)
-            in.push_back (makeSignal (64, 3 + (unsigned) c).left);
-        auto work = in;
-        std::vector<float*> pointers;
-        for (auto& channel : work)
-            pointers.push_back (channel.data());
-
-        os.processUp (pointers.data(), numChannels, 64);
-        // The first two channels as the compressor reads them, and back unchanged.
-        std::vector<std::vector<float>> upsampled (2, std::vector<float> (128));
-        os.readUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
-        os.writeUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
-        os.processDown (pointers.data(), numChannels, 64);
-
-        for (int c = 0; c < numChannels; ++c)
+        for (int numChannels : { 1, 3, 4 })
         {
-            const auto up = plainUp (in[(size_t) c]);
-            if (c < 2)
+            Drovak::LaneOversampler os;
+            ASSERT_TRUE (os.setStage (0, c.up.data(), (int) c.up.size(), c.down.data(), (int) c.down.size()));
+            os.prepare (1, 64);
+
+            std::vector<std::vector<float>> in;
+            for (int channel = 0; channel < numChannels; ++channel)
+                in.push_back (makeSignal (64, 3 + (unsigned) channel).left);
+            auto work = in;
+            std::vector<float*> pointers;
+            for (auto& channel : work)
+                pointers.push_back (channel.data());
+
+            os.processUp (pointers.data(), numChannels, 64);
+            // The first two channels as the compressor reads them, and back unchanged.
+            std::vector<std::vector<float>> upsampled (2, std::vector<float> (128));
+            os.readUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
+            os.writeUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
+            os.processDown (pointers.data(), numChannels, 64);
+
+            for (int channel = 0; channel < numChannels; ++channel)
             {
-                EXPECT_EQ (upsampled[(size_t) c], up) << numChannels << " channels, channel " << c;
+                const auto up = plainUp (c.up, in[(size_t) channel]);
+                if (channel < 2)
+                {
+                    EXPECT_EQ (upsampled[(size_t) channel], up) << c.up.size() << " up, " << numChannels << " channels, channel " << channel;
+                }
+                EXPECT_EQ (work[(size_t) channel], plainDown (c.down, up)) << c.down.size() << " down, " << numChannels << " channels, channel " << channel;
             }
-            EXPECT_EQ (work[(size_t) c], plainDown (up)) << numChannels << " channels, channel " << c;
         }
     }
 }
