@@ -6,7 +6,14 @@
 #include "Smoother.h"
 #include "VectorMath.h"
 
+#if DROVAK_AVX2_KERNELS
+ #include "CpuFeatures.h"
+ #include "OutputFiltersAvx2.h"
+#endif
+
 #include <cmath>
+#include <initializer_list>
+#include <type_traits>
 
 namespace Drovak
 {
@@ -231,8 +238,41 @@ public:
         return gr;
     }
 
-    // filterFrame over a run of frames, both channels in the lanes of one register.
+    // filterFrame over a run of frames. Where nothing can come out non-finite (see
+    // filtersStayFinite) the frames skip the test, and with AVX2 all four sections step in
+    // the lanes of one register; otherwise both channels of a filter share a register and
+    // every frame is tested. Each way gives the same bits.
     void filterOutput (T* left, T* right, int numFrames)
+    {
+        if (! filtersStayFinite (left, right, numFrames))
+        {
+            filterOutputTested (left, right, numFrames);
+            return;
+        }
+
+#if DROVAK_AVX2_KERNELS
+        if constexpr (std::is_same<T, float>::value)
+        {
+            if (Cpu::hasAvx2())
+            {
+                filterOutputInFourLanes (left, right, numFrames);
+                return;
+            }
+        }
+#endif
+
+        BiquadLanes high (highPass), low (lowPass);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto y = low.process (high.process (DoubleLanes::of (static_cast<double> (left[i]), static_cast<double> (right[i]))));
+            left[i] = static_cast<T> (y.left());
+            right[i] = static_cast<T> (y.right());
+        }
+        high.store (highPass);
+        low.store (lowPass);
+    }
+
+    void filterOutputTested (T* left, T* right, int numFrames)
     {
         BiquadLanes high (highPass), low (lowPass);
         for (int i = 0; i < numFrames; ++i)
@@ -252,6 +292,58 @@ public:
         }
         high.store (highPass);
         low.store (lowPass);
+    }
+
+#if DROVAK_AVX2_KERNELS
+    void filterOutputInFourLanes (float* left, float* right, int numFrames)
+    {
+        OutputFiltersAvx2::Sections lanes;
+        const Biquad::Section* sections[] = { &highPass.sections[0], &highPass.sections[1], &lowPass.sections[0], &lowPass.sections[1] };
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& s = *sections[k];
+            lanes.b0[k] = s.b0;
+            lanes.b1[k] = s.b1;
+            lanes.b2[k] = s.b2;
+            lanes.a1[k] = s.a1;
+            lanes.a2[k] = s.a2;
+            lanes.x1[k] = s.x1;
+            lanes.x2[k] = s.x2;
+            lanes.y1[k] = s.y1;
+            lanes.y2[k] = s.y2;
+        }
+
+        OutputFiltersAvx2::process (lanes, left, right, numFrames);
+
+        Biquad::Section* targets[] = { &highPass.sections[0], &highPass.sections[1], &lowPass.sections[0], &lowPass.sections[1] };
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& s = *targets[k];
+            s.x1 = lanes.x1[k];
+            s.x2 = lanes.x2[k];
+            s.y1 = lanes.y1[k];
+            s.y2 = lanes.y2[k];
+        }
+    }
+#endif
+
+    // Whether the filters can only give finite floats over these frames: every input and
+    // every state far below the largest float. The sections' gains are small, so no output
+    // comes near overflow then; a NaN or infinity fails the test, as does a huge sample.
+    bool filtersStayFinite (const T* left, const T* right, int numFrames) const
+    {
+        constexpr double bound = 1.0e30;
+        const auto sampleBound = static_cast<T> (bound);
+        int outside = 0;
+        for (int i = 0; i < numFrames; ++i)
+            outside += (std::abs (left[i]) < sampleBound ? 0 : 1) + (std::abs (right[i]) < sampleBound ? 0 : 1);
+
+        for (const auto* filter : { &highPass, &lowPass })
+            for (const auto& s : filter->sections)
+                for (const double state : { s.x1, s.x2, s.y1, s.y2 })
+                    outside += std::abs (state) < bound ? 0 : 1;
+
+        return outside == 0;
     }
 
     // The slope 1 - 1/ratio for the ratio it was computed for: one division per ratio, not
