@@ -22,5 +22,12 @@ bool hasAvx2()
     static const bool has = askTheCpu();
     return has;
 }
+
+namespace
+{
+// Asked while the library loads, so that no audio thread is the first to ask (and waits on
+// the guard of the answer's first initialisation).
+[[maybe_unused]] const bool askedWhileLoading = hasAvx2();
+} // namespace
 } // namespace Cpu
 } // namespace Drovak
