@@ -138,6 +138,8 @@ public:
 
     void processChunk (T* left, T* right, const T* sideChain, int numFrames)
     {
+        // level is cleared only because compilers cannot see that the out-of-line log10 reads no
+        // more of it than the loop below wrote.
         T level[blockChunk] {}, exponent[blockChunk], makeUp[blockChunk];
 
         // A smoother that rests on its target gives that target for the whole chunk.

@@ -1,5 +1,7 @@
 #include "CpuFeatures.h"
 
+#include <cstdlib>
+
 namespace Drovak
 {
 namespace Cpu
@@ -8,7 +10,10 @@ namespace
 {
 bool askTheCpu()
 {
-#if DROVAK_AVX2_KERNELS && (defined(__GNUC__) || defined(__clang__))
+#if DROVAK_AVX2_KERNELS && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (std::getenv ("DROVAK_NO_AVX2") != nullptr)
+        return false;
+
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else

@@ -25,7 +25,6 @@ struct FourLanes
 
     static FourLanes of (float a, float b, float c, float d) { return { _mm_setr_ps (a, b, c, d) }; }
     static FourLanes all (float x) { return { _mm_set1_ps (x) }; }
-    static FourLanes load (const float* in) { return { _mm_loadu_ps (in) }; }
     void store (float* out) const { _mm_storeu_ps (out, v); }
     float lane0() const { return _mm_cvtss_f32 (v); }
     float lane1() const { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
@@ -49,7 +48,6 @@ struct FourLanes
         return { vld1q_f32 (values) };
     }
     static FourLanes all (float x) { return { vdupq_n_f32 (x) }; }
-    static FourLanes load (const float* in) { return { vld1q_f32 (in) }; }
     void store (float* out) const { vst1q_f32 (out, v); }
     float lane0() const { return vgetq_lane_f32 (v, 0); }
     float lane1() const { return vgetq_lane_f32 (v, 1); }
@@ -66,7 +64,6 @@ struct FourLanes
 
     static FourLanes of (float a, float b, float c, float d) { return { { a, b, c, d } }; }
     static FourLanes all (float x) { return { { x, x, x, x } }; }
-    static FourLanes load (const float* in) { return { { in[0], in[1], in[2], in[3] } }; }
     void store (float* out) const
     {
         for (int k = 0; k < 4; ++k)

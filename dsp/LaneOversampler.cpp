@@ -104,6 +104,7 @@ void LaneOversampler::processDown (float* const* channels, int numChannels, int 
 
 #if DROVAK_AVX2_KERNELS
 static_assert (sizeof (FourLanes) == 4 * sizeof (float), "the eight-lane kernels read FourLanes as float[4]");
+static_assert (LaneOversampler::maxCoefficients <= 2 * LaneOversamplerAvx2::maxPairs, "the eight-lane kernels hold every pair");
 
 namespace
 {
@@ -123,7 +124,6 @@ void LaneOversampler::upStage (Stage& stage, const FourLanes* input, int numSamp
         return;
     }
 #endif
-
 
     const auto numAll = stage.numUp;
     const auto numDirect = numAll - numAll / 2;
@@ -172,7 +172,6 @@ void LaneOversampler::downStage (Stage& stage, FourLanes* output, int numSamples
         return;
     }
 #endif
-
 
     const auto numAll = stage.numDown;
     const auto numDirect = numAll - numAll / 2;

@@ -11,8 +11,6 @@ namespace LaneOversamplerAvx2
 {
 namespace
 {
-constexpr int maxPairs = 8; // LaneOversampler's 16 coefficients per stage and direction, paired
-
 // The sections the two paths have in common, paired: section p of the direct path in the
 // lower four lanes, section p of the delayed path in the upper four. With an odd count the
 // direct path has one section more, its last, which runs in four lanes after the pairs.

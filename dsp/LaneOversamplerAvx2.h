@@ -13,6 +13,9 @@ namespace Drovak
 {
 namespace LaneOversamplerAvx2
 {
+// The most section pairs a stage may have (a direct and a delayed section each).
+constexpr int maxPairs = 8;
+
 // numSamples samples of input give 2 numSamples of output: the direct path's, then the
 // delayed path's.
 void upStage (const float* coefficients, int numCoefficients, float* states, const float* input, float* output, int numSamples);

@@ -2,8 +2,12 @@
 
 #if DROVAK_VECTOR_MATH_SLEEF
  #include "CpuFeatures.h"
- #include "VectorMathAvx2.h"
 
+ #if DROVAK_AVX2_KERNELS
+  #include "VectorMathAvx2.h"
+ #endif
+
+ #include <emmintrin.h>
  #include <sleef.h>
 
 namespace Drovak
@@ -38,30 +42,40 @@ bool usesEightLanes()
     return Cpu::hasAvx2();
 }
 
+// SSE2's kernels by name, not SLEEF's dispatcher: the baseline path is the same on every
+// machine (and testable on any), and no dispatcher asks the CPU on an audio thread.
 void Sse2::log10 (float* out, const float* in, int n)
 {
-    applyInFourLanes (out, in, n, 1.0f, [] (__m128 x) { return Sleef_log10f4_u10 (x); });
+    applyInFourLanes (out, in, n, 1.0f, [] (__m128 x) { return Sleef_log10f4_u10sse2 (x); });
 }
 
 void Sse2::exp10 (float* out, const float* in, int n)
 {
-    applyInFourLanes (out, in, n, 0.0f, [] (__m128 x) { return Sleef_exp10f4_u10 (x); });
+    applyInFourLanes (out, in, n, 0.0f, [] (__m128 x) { return Sleef_exp10f4_u10sse2 (x); });
 }
 
 void log10 (float* out, const float* in, int n)
 {
+ #if DROVAK_AVX2_KERNELS
     if (usesEightLanes())
+    {
         Avx2::log10 (out, in, n);
-    else
-        Sse2::log10 (out, in, n);
+        return;
+    }
+ #endif
+    Sse2::log10 (out, in, n);
 }
 
 void exp10 (float* out, const float* in, int n)
 {
+ #if DROVAK_AVX2_KERNELS
     if (usesEightLanes())
+    {
         Avx2::exp10 (out, in, n);
-    else
-        Sse2::exp10 (out, in, n);
+        return;
+    }
+ #endif
+    Sse2::exp10 (out, in, n);
 }
 
 } // namespace VectorMath

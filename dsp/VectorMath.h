@@ -4,8 +4,8 @@
 
 // log10 and 10^x over arrays of floats. With SLEEF (DROVAK_USE_SLEEF, set by the build when
 // libsleef is found) on x86-64 they run in SIMD lanes: eight at a time with AVX2 where the CPU
-// has it, chosen once at run time, four at a time with SSE2 otherwise; the binary itself stays
-// built for the baseline. SLEEF's u10 functions are within 1.0 ulp of the exact result (the C
+// has it (Cpu::hasAvx2), four at a time with SSE2 otherwise; the binary itself stays built
+// for the baseline. SLEEF's u10 functions are within 1.0 ulp of the exact result (the C
 // library's are within about 1 ulp too). Every call on a machine takes the same path, and a
 // tail shorter than the lanes is padded, so every element gets exactly the result it would get
 // anywhere else in a longer array: one call per frame and one call per block agree to the

@@ -107,13 +107,14 @@ private:
     // Below this, segments would cost more to join than they save.
     static constexpr int minSegmentLength = 2;
 
+    // In double precision, so that a segment's decay is rounded once, not once per squaring.
     static float power (float base, int exponent)
     {
-        float result = 1.0f;
-        for (; exponent > 0; exponent >>= 1, base *= base)
+        double result = 1.0, square = base;
+        for (; exponent > 0; exponent >>= 1, square *= square)
             if ((exponent & 1) != 0)
-                result *= base;
-        return result;
+                result *= square;
+        return static_cast<float> (result);
     }
 
     float sampleRate = 44100.0f;

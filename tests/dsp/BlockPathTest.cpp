@@ -54,7 +54,10 @@ TEST (BlockPath, MatchesPerFrameProcessing)
     const Case cases[] = { { 48000.0f, false, false, false, 256 }, { 48000.0f, true, false, false, 100 },
                            { 44100.0f, false, true, false, 1 }, { 384000.0f, true, true, false, 2048 },
                            { 96000.0f, false, false, true, 64 }, { 8000.0f, true, false, true, 37 },
-                           { 2822400.0f, false, false, false, 512 } }; // 352.8 kHz oversampled 8x
+                           { 2822400.0f, false, false, false, 512 }, // 352.8 kHz oversampled 8x
+                           // Blocks around the output filters' four-frame lag in their widest form.
+                           { 48000.0f, false, false, false, 2 }, { 48000.0f, true, false, false, 4 },
+                           { 48000.0f, false, true, false, 5 } };
 
     for (const auto& c : cases)
     {
@@ -200,12 +203,25 @@ TEST (LaneOversampler, EveryLaneMatchesThePlainOneChannelForm)
             for (auto& channel : work)
                 pointers.push_back (channel.data());
 
-            os.processUp (pointers.data(), numChannels, 64);
-            // The first two channels as the compressor reads them, and back unchanged.
+            // In calls of several lengths, so that the states carry over from call to call. The
+            // first two channels are read as the compressor reads them, and written back as they
+            // were.
             std::vector<std::vector<float>> upsampled (2, std::vector<float> (128));
-            os.readUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
-            os.writeUpsampled (upsampled[0].data(), numChannels > 1 ? upsampled[1].data() : nullptr, 128);
-            os.processDown (pointers.data(), numChannels, 64);
+            int start = 0;
+            for (const int n : { 1, 7, 56 })
+            {
+                std::vector<float*> piece;
+                for (auto* channel : pointers)
+                    piece.push_back (channel + start);
+                float* first = upsampled[0].data() + 2 * start;
+                float* second = numChannels > 1 ? upsampled[1].data() + 2 * start : nullptr;
+
+                os.processUp (piece.data(), numChannels, n);
+                os.readUpsampled (first, second, 2 * n);
+                os.writeUpsampled (first, second, 2 * n);
+                os.processDown (piece.data(), numChannels, n);
+                start += n;
+            }
 
             for (int channel = 0; channel < numChannels; ++channel)
             {

@@ -1,6 +1,7 @@
+#include "CpuFeatures.h"
 #include "VectorMath.h"
 
-#if DROVAK_VECTOR_MATH_SLEEF
+#if DROVAK_VECTOR_MATH_SLEEF && DROVAK_AVX2_KERNELS
  #include "VectorMathAvx2.h"
 #endif
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -35,8 +37,10 @@ std::vector<Path> pathsOnThisMachine()
     std::vector<Path> paths { { "chosen", VectorMath::log10, VectorMath::exp10 } };
 #if DROVAK_VECTOR_MATH_SLEEF
     paths.push_back ({ "four lanes", VectorMath::Sse2::log10, VectorMath::Sse2::exp10 });
+ #if DROVAK_AVX2_KERNELS
     if (VectorMath::usesEightLanes())
         paths.push_back ({ "eight lanes", VectorMath::Avx2::log10, VectorMath::Avx2::exp10 });
+ #endif
 #endif
     return paths;
 }
@@ -86,5 +90,15 @@ TEST (VectorMath, EveryPathIsWithinAnUlpAndIndependentOfTheArray)
             ASSERT_EQ (alone, powers[i]) << path.name << " " << i;
         }
     }
+}
+// The switch the baseline runs of the suites rely on.
+TEST (VectorMath, TheEnvironmentCanTurnTheWidestKernelsOff)
+{
+    if (std::getenv ("DROVAK_NO_AVX2") == nullptr)
+        GTEST_SKIP() << "DROVAK_NO_AVX2 is not set in this run";
+    EXPECT_FALSE (Cpu::hasAvx2());
+#if DROVAK_VECTOR_MATH_SLEEF
+    EXPECT_FALSE (VectorMath::usesEightLanes());
+#endif
 }
 } // namespace

@@ -65,8 +65,8 @@ TEST (Meters, PeakFollowerMatchesThePlainRule)
 }
 
 // The block form against the step, for runs too short to be cut into segments, just long
-// enough, of lengths that leave a tail, and long: the two followers apart (bursts in one,
-// silence and a steady level in the other), each carrying its state from run to run. The
+// enough, of lengths that leave a tail, and long: the two followers apart (at two rates; bursts
+// in one, silence and a steady level in the other), each carrying its state from run to run. The
 // block form gathers roundings over a segment, so the two agree to 1e-4, not to the bit.
 TEST (Meters, PeakFollowersByTheBlockMatchTheirSteps)
 {
@@ -78,7 +78,7 @@ TEST (Meters, PeakFollowersByTheBlockMatchTheirSteps)
         return static_cast<float> (seed >> 8) / 16777216.0f * 2.0f - 1.0f;
     };
 
-    PeakFollower byBlockA (48000.0f), byBlockB (48000.0f), stepA (48000.0f), stepB (48000.0f);
+    PeakFollower byBlockA (48000.0f), byBlockB (44100.0f), stepA (48000.0f), stepB (44100.0f);
     int position = 0;
     for (int round = 0; round < 3; ++round)
     {
