@@ -330,8 +330,9 @@ public:
 #endif
 
     // Whether the filters can only give finite floats over these frames: every input and
-    // every state far below the largest float. The sections' gains are small, so no output
-    // comes near overflow then; a NaN or infinity fails the test, as does a huge sample.
+    // every state below 1e30. The sections' gains are about 1 to 3 and their worst transient
+    // from such states stays below 1e36, even at megahertz rates, far from the largest float
+    // (3.4e38). A NaN or infinity fails the test, as does a huge sample.
     bool filtersStayFinite (const T* left, const T* right, int numFrames) const
     {
         constexpr double bound = 1.0e30;
