@@ -39,8 +39,8 @@ public:
     // composes to s' = max (A, D s + B): A is where the run ends from rest, B its linear part
     // and D = d^n. So each follower's run is cut into four segments that step side by side in
     // the lanes of one vector register, the two followers' registers beside each other, and
-    // the segments are joined in order at the end: one dependency chain per eight samples,
-    // not per sample.
+    // the segments are joined in order at the end: each step of the dependency chains takes
+    // four samples of each follower, not one.
     static void followBlocks (PeakFollower& first, PeakFollower& second, const float* firstSamples,
                               const float* secondSamples, int numSamples)
     {
