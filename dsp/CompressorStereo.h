@@ -248,7 +248,7 @@ public:
     {
         if (! filtersStayFinite (left, right, numFrames))
         {
-            filterOutputTested (left, right, numFrames);
+            filterOutputInTwoLanes<true> (left, right, numFrames);
             return;
         }
 
@@ -263,18 +263,11 @@ public:
         }
 #endif
 
-        BiquadLanes high (highPass), low (lowPass);
-        for (int i = 0; i < numFrames; ++i)
-        {
-            const auto y = low.process (high.process (DoubleLanes::of (static_cast<double> (left[i]), static_cast<double> (right[i]))));
-            left[i] = static_cast<T> (y.left());
-            right[i] = static_cast<T> (y.right());
-        }
-        high.store (highPass);
-        low.store (lowPass);
+        filterOutputInTwoLanes<false> (left, right, numFrames);
     }
 
-    void filterOutputTested (T* left, T* right, int numFrames)
+    template <bool testEachFrame>
+    void filterOutputInTwoLanes (T* left, T* right, int numFrames)
     {
         BiquadLanes high (highPass), low (lowPass);
         for (int i = 0; i < numFrames; ++i)
@@ -283,13 +276,16 @@ public:
             left[i] = static_cast<T> (y.left());
             right[i] = static_cast<T> (y.right());
 
-            if (! isFinite (left[i] + right[i]))
+            if constexpr (testEachFrame)
             {
-                high.store (highPass);
-                low.store (lowPass);
-                clearNonFiniteChannels (left[i], right[i]);
-                high.load (highPass);
-                low.load (lowPass);
+                if (! isFinite (left[i] + right[i]))
+                {
+                    high.store (highPass);
+                    low.store (lowPass);
+                    clearNonFiniteChannels (left[i], right[i]);
+                    high.load (highPass);
+                    low.load (lowPass);
+                }
             }
         }
         high.store (highPass);

@@ -34,13 +34,7 @@ void applyInFourLanes (float* out, const float* in, int n, float padding, Functi
             out[i + k] = lanes[k];
     }
 }
-
 } // namespace
-
-bool usesEightLanes()
-{
-    return Cpu::hasAvx2();
-}
 
 // SSE2's kernels by name, not SLEEF's dispatcher: the baseline path is the same on every
 // machine (and testable on any), and no dispatcher asks the CPU on an audio thread.
@@ -57,7 +51,7 @@ void Sse2::exp10 (float* out, const float* in, int n)
 void log10 (float* out, const float* in, int n)
 {
  #if DROVAK_AVX2_KERNELS
-    if (usesEightLanes())
+    if (Cpu::hasAvx2())
     {
         Avx2::log10 (out, in, n);
         return;
@@ -69,7 +63,7 @@ void log10 (float* out, const float* in, int n)
 void exp10 (float* out, const float* in, int n)
 {
  #if DROVAK_AVX2_KERNELS
-    if (usesEightLanes())
+    if (Cpu::hasAvx2())
     {
         Avx2::exp10 (out, in, n);
         return;

@@ -23,9 +23,6 @@ namespace VectorMath
 void log10 (float* out, const float* in, int n);
 void exp10 (float* out, const float* in, int n);
 
-// Whether the eight-lane path runs on this machine.
-bool usesEightLanes();
-
 // The four-lane path, which runs where the eight-lane one does not.
 namespace Sse2
 {

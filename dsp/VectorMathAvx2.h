@@ -1,7 +1,7 @@
 #pragma once
 
 // The eight-lane kernels behind VectorMath, built for AVX2 in a file of their own: call them
-// only where VectorMath::usesEightLanes() says the CPU has it.
+// only where Cpu::hasAvx2() says the CPU has it.
 namespace Drovak
 {
 namespace VectorMath
