@@ -22,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,24 @@ void stopOnSignals()
     for (const auto signalNumber : crashSignals)
         sigaction (signalNumber, &crash, &crashHandlersBefore[signalNumber]);
 }
+
+// Holds back the crash signals another process sends (kill) for as long as it lives; they are
+// delivered when it ends.
+struct HeldCrashSignals
+{
+    HeldCrashSignals()
+    {
+        sigset_t crashes;
+        sigemptyset (&crashes);
+        for (const auto signalNumber : crashSignals)
+            sigaddset (&crashes, signalNumber);
+        sigprocmask (SIG_BLOCK, &crashes, &before);
+    }
+
+    ~HeldCrashSignals() { sigprocmask (SIG_SETMASK, &before, nullptr); }
+
+    sigset_t before {};
+};
 
 juce::String describeInterruption()
 {
@@ -277,12 +296,18 @@ int run (const std::vector<std::string>& args)
             return fail (*error);
 
     juce::String error;
-    const auto destination = OutputFile::open (output, error);
+    std::unique_ptr<OutputFile> destination;
+    {
+        // A crash signal sent after the temporary file appears but before its name is noted
+        // here would leave the file behind: such a signal waits until the name is noted.
+        const HeldCrashSignals held;
+        destination = OutputFile::open (output, error);
+        if (destination != nullptr && destination->getTemporaryPath().size() < sizeof (temporaryToRemove))
+            std::strcpy (temporaryToRemove, destination->getTemporaryPath().c_str());
+    }
     if (destination == nullptr)
         return fail (error);
 
-    if (destination->getTemporaryPath().size() < sizeof (temporaryToRemove))
-        std::strcpy (temporaryToRemove, destination->getTemporaryPath().c_str());
     struct ForgetTemporary
     {
         ~ForgetTemporary() { temporaryToRemove[0] = 0; }
