@@ -76,9 +76,10 @@ void optoProcessStereo (benchmark::State& state)
     setPerFrameCounter (state);
 }
 
-// The block entry point, in blocks of 256 frames, as the plug-in drives it.
+// The block entry point, in blocks of the given length, as the plug-in drives it.
 void optoProcessBlock (benchmark::State& state)
 {
+    const auto blockSize = static_cast<int> (state.range (0));
     const auto& in = signal();
     std::vector<float> left (in.left), right (in.right);
     Drovak::Compressor::Opto<float> opto;
@@ -90,8 +91,8 @@ void optoProcessBlock (benchmark::State& state)
     {
         std::copy (in.left.begin(), in.left.end(), left.begin());
         std::copy (in.right.begin(), in.right.end(), right.begin());
-        for (int start = 0; start < frames; start += 256)
-            opto.processBlock (left.data() + start, right.data() + start, nullptr, std::min (256, frames - start));
+        for (int start = 0; start < frames; start += blockSize)
+            opto.processBlock (left.data() + start, right.data() + start, nullptr, std::min (blockSize, frames - start));
         reduction += opto.getGainReduction();
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
@@ -167,6 +168,6 @@ void floorLog10PowFourBiquads (benchmark::State& state) { floorLoop<true> (state
 } // namespace
 
 BENCHMARK (optoProcessStereo)->Unit (benchmark::kMicrosecond);
-BENCHMARK (optoProcessBlock)->Unit (benchmark::kMicrosecond);
+BENCHMARK (optoProcessBlock)->ArgName ("block")->Arg (8)->Arg (16)->Arg (32)->Arg (64)->Arg (256)->Unit (benchmark::kMicrosecond);
 BENCHMARK (floorLog10Pow)->Unit (benchmark::kMicrosecond);
 BENCHMARK (floorLog10PowFourBiquads)->Unit (benchmark::kMicrosecond);

@@ -196,7 +196,16 @@ public:
             });
         }
         stageDirection = lastDirection;
-        stagesTurnOften = turns * 16 > numFrames;
+
+        // Judged over at least a chunk's length, however short the calls: one turn in a call of
+        // a few frames says nothing of how often the direction turns.
+        turnsCounted += turns;
+        framesCounted += numFrames;
+        if (framesCounted >= blockChunk)
+        {
+            stagesTurnOften = turnsCounted * turnsPerFrameDivisor > framesCounted;
+            turnsCounted = framesCounted = 0;
+        }
 
         if (numFrames > 0)
             gainReduction = static_cast<T> (-gr);
@@ -351,9 +360,13 @@ public:
     double slopeRatio = 0.0;
 
     // How the stages stepped lately: which of them the last target rose above (bit 0 the fast,
-    // bit 1 the slow), and whether that changed often in the last chunk.
+    // bit 1 the slow), and whether that changed more than once in turnsPerFrameDivisor frames
+    // over the last chunk's worth of frames.
+    static constexpr int turnsPerFrameDivisor = 16;
     int stageDirection = 0;
     bool stagesTurnOften = true;
+    int turnsCounted = 0;
+    int framesCounted = 0;
 
     double ratio = 4.0;
     double threshold = 0.0;
