@@ -135,6 +135,7 @@ public:
     // computer and envelopes; the powers of ten (vectorised) and the gains; the output
     // filters. The results are process()'s to the last bit.
     static constexpr int blockChunk = 64;
+    static constexpr int minFramesForFourLanes = 32;
 
     void processChunk (T* left, T* right, const T* sideChain, int numFrames)
     {
@@ -252,7 +253,8 @@ public:
     // filterFrame over a run of frames. Where nothing can come out non-finite (see
     // filtersStayFinite) the frames skip the test, and with AVX2 all four sections step in
     // the lanes of one register; otherwise both channels of a filter share a register and
-    // every frame is tested. Each way gives the same bits.
+    // every frame is tested. Each way gives the same bits. The four-lane form starts and ends
+    // with a few frames of one filter alone: in short runs that costs more than it saves.
     void filterOutput (T* left, T* right, int numFrames)
     {
         if (! filtersStayFinite (left, right, numFrames))
@@ -264,7 +266,7 @@ public:
 #if DROVAK_AVX2_KERNELS
         if constexpr (std::is_same<T, float>::value)
         {
-            if (Cpu::hasAvx2())
+            if (Cpu::hasAvx2() && numFrames >= minFramesForFourLanes)
             {
                 filterOutputInFourLanes (left, right, numFrames);
                 return;

@@ -5,17 +5,19 @@
 
 namespace
 {
-// In double precision, in four running sums so that the additions need not wait for each other.
+// In double precision, in eight running sums so that the additions need not wait for each
+// other (the compiler keeps them in vector registers, two or four to a register).
 double sumOfSquares (const float* samples, int numSamples)
 {
-    double sums[4] = {};
+    constexpr int lanes = 8;
+    double sums[lanes] = {};
     int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-        for (int k = 0; k < 4; ++k)
+    for (; i + lanes <= numSamples; i += lanes)
+        for (int k = 0; k < lanes; ++k)
             sums[k] += static_cast<double> (samples[i + k]) * static_cast<double> (samples[i + k]);
     for (; i < numSamples; ++i)
         sums[0] += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
 }
 
 // Steps both followers over the samples and publishes where they end: readers poll far slower

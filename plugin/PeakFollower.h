@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 // Peak envelope for the meters: takes over a rising input at once, falls back with a time
 // constant of 0.1 s (to 1/e) at the rate it was prepared for.
@@ -21,6 +23,10 @@ public:
         state = 0.0f;
         decay = std::exp (-1.0f / (timeConstant * sampleRate));
         releaseCoeff = 1.0f - decay;
+
+        double power = 1.0;
+        for (int k = 0; k <= longestChunk; ++k, power *= static_cast<double> (decay))
+            chunkDecays[k] = static_cast<float> (power);
     }
 
     // x is a rectified sample. The fall is formed whatever x is and the rise chosen beside it,
@@ -37,89 +43,125 @@ public:
     //
     // One step is s' = max (x, d s + c x) (the rule above, as d + c = 1), and any run of steps
     // composes to s' = max (A, D s + B): A is where the run ends from rest, B its linear part
-    // and D = d^n. So each follower's run is cut into four segments that step side by side in
-    // the lanes of one vector register, the two followers' registers beside each other, and
-    // the segments are joined in order at the end: each step of the dependency chains takes
-    // four samples of each follower, not one.
+    // and D = d^n. So a chunk of samples is cut into four segments that step side by side in
+    // the lanes of one register, the segments are joined in pairs and the pairs joined, and
+    // only then does the state take the chunk's A, B and D: the chain from chunk to chunk is
+    // one multiply-add.
     static void followBlocks (PeakFollower& first, PeakFollower& second, const float* firstSamples,
                               const float* secondSamples, int numSamples)
     {
-        const int length = numSamples >= segments * minSegmentLength ? numSamples / segments : 0;
-        PeakFollower* followers[] = { &first, &second };
-        const float* samples[] = { firstSamples, secondSamples };
-
-        if (length > 0)
+        // Too short for one chunk: reading a whole chunk would leave the run.
+        if (numSamples < 16)
         {
-            using Lanes = Drovak::FourLanes;
-            Lanes decays[2], shares[2], rest[2], linear[2], top[2];
-            for (int f = 0; f < 2; ++f)
+            for (int i = 0; i < numSamples; ++i)
             {
-                decays[f] = Lanes::all (followers[f]->decay);
-                shares[f] = Lanes::all (followers[f]->releaseCoeff);
-                rest[f] = linear[f] = top[f] = Lanes::all (0.0f);
+                first.process (std::abs (firstSamples[i]));
+                second.process (std::abs (secondSamples[i]));
             }
-
-            for (int i = 0; i < length; ++i)
-            {
-                for (int f = 0; f < 2; ++f)
-                {
-                    const float* s = samples[f] + i;
-                    const auto x = abs (Lanes::of (s[0], s[length], s[2 * length], s[3 * length]));
-                    const auto share = shares[f] * x;
-                    rest[f] = max (x, rest[f] * decays[f] + share);
-                    linear[f] = linear[f] * decays[f] + share;
-                    top[f] = max (top[f], x);
-                }
-            }
-
-            for (int f = 0; f < 2; ++f)
-            {
-                float ends[segments], linearParts[segments], tops[segments];
-                rest[f].store (ends);
-                linear[f].store (linearParts);
-                top[f].store (tops);
-
-                // The linear part gathers the roundings of a whole segment; the state can
-                // never rise above what it was and what came in, so a steady level reads as
-                // that level, full scale included.
-                auto& follower = *followers[f];
-                const float decayOverSegment = power (follower.decay, length);
-                for (int k = 0; k < segments; ++k)
-                {
-                    const float joined = std::max (ends[k], decayOverSegment * follower.state + linearParts[k]);
-                    follower.state = std::min (joined, std::max (follower.state, tops[k]));
-                }
-            }
+            return;
         }
 
-        for (int i = segments * length; i < numSamples; ++i)
+        // Long segments spread the joins over more samples; short ones suit short blocks.
+        int start = 0;
+        const auto follow = [&] (auto segment)
         {
-            first.process (std::abs (firstSamples[i]));
-            second.process (std::abs (secondSamples[i]));
+            constexpr int length = 4 * decltype (segment)::value;
+            for (; start + length <= numSamples; start += length)
+            {
+                first.followChunk<decltype (segment)::value, false> (firstSamples + start, length);
+                second.followChunk<decltype (segment)::value, false> (secondSamples + start, length);
+            }
+        };
+        follow (std::integral_constant<int, 16>());
+        follow (std::integral_constant<int, 8>());
+        follow (std::integral_constant<int, 4>());
+
+        // A tail: the last 16 samples, with those already followed masked out. As zeros at the
+        // start of a chunk they change nothing.
+        if (start < numSamples)
+        {
+            const auto tail = numSamples - start;
+            first.followChunk<4, true> (firstSamples + numSamples - 16, tail);
+            second.followChunk<4, true> (secondSamples + numSamples - 16, tail);
         }
     }
 
     float getState() const { return state; }
 
 private:
-    static constexpr int segments = 4;
+    static constexpr int longestChunk = 64;
 
-    // Below this, segments would cost more to join than they save.
-    static constexpr int minSegmentLength = 2;
-
-    // In double precision, so that a segment's decay is rounded once, not once per squaring.
-    static float power (float base, int exponent)
+    // Follows a chunk of four segments of segmentLength samples. When masked, only the chunk's
+    // last `used` samples are new to the follower.
+    template <int segmentLength, bool masked>
+    void followChunk (const float* x, int used)
     {
-        double result = 1.0, square = base;
-        for (; exponent > 0; exponent >>= 1, square *= square)
-            if ((exponent & 1) != 0)
-                result *= square;
-        return static_cast<float> (result);
+        using Lanes = Drovak::FourLanes;
+        constexpr int rows = segmentLength;
+        constexpr int rowsApart = segmentLength / 4;
+
+        // Row r holds samples 4r to 4r + 3. Transposed four rows apart, lane k of a row holds
+        // sample segmentLength k + j, so that each lane steps through one segment.
+        Lanes samples[static_cast<std::size_t> (rows)];
+        auto top = Lanes::all (0.0f);
+        for (int r = 0; r < rows; ++r)
+        {
+            samples[r] = abs (Lanes::load (x + 4 * r));
+            if constexpr (masked)
+                samples[r] = samples[r] & Lanes::loadBits (laneMasks + used + 4 * r);
+            top = max (top, samples[r]);
+        }
+
+        const auto d = Lanes::all (decay);
+        const auto c = Lanes::all (releaseCoeff);
+        auto fromRest = Lanes::all (0.0f);
+        auto linear = Lanes::all (0.0f);
+        for (int group = 0; group < rowsApart; ++group)
+        {
+            Lanes quarter[4] = { samples[group], samples[group + rowsApart], samples[group + 2 * rowsApart], samples[group + 3 * rowsApart] };
+            Lanes::transpose (quarter);
+            for (const auto& sample : quarter)
+            {
+                const auto share = c * sample;
+                fromRest = max (sample, fromRest * d + share);
+                linear = linear * d + share;
+            }
+        }
+
+        // Segments joined in pairs, then the pairs: max (A2, D A1 + B2) and D B1 + B2, with D
+        // the earlier run's decay.
+        const auto laterB = linear.movedDown<1>();
+        const auto pairDecay = Lanes::all (chunkDecays[segmentLength]);
+        fromRest = max (fromRest.movedDown<1>(), fromRest * pairDecay + laterB);
+        linear = linear * pairDecay + laterB;
+
+        const auto laterPairB = linear.movedDown<2>();
+        const auto halfDecay = Lanes::all (chunkDecays[2 * segmentLength]);
+        fromRest = max (fromRest.movedDown<2>(), fromRest * halfDecay + laterPairB);
+        linear = linear * halfDecay + laterPairB;
+
+        // The sums gather a few roundings; the state can never rise above what it was and what
+        // came in, so a steady level reads as that level, full scale included.
+        const float joined = std::max (fromRest.lane0(), chunkDecays[used] * state + linear.lane0());
+        state = std::min (joined, std::max (state, largestLane (top)));
     }
+
+    static float largestLane (Drovak::FourLanes lanes)
+    {
+        lanes = max (lanes, lanes.movedDown<2>());
+        return max (lanes, lanes.movedDown<1>()).lane0();
+    }
+
+    // Zeros, then ones: read from `used` on, the last `used` of 16 samples pass.
+    static constexpr std::uint32_t laneMasks[32] = { 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u,
+        ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u };
 
     float sampleRate = 44100.0f;
     float state = 0.0f;
     float releaseCoeff = 0.0f;
     float decay = 0.0f;
     float timeConstant = 0.1f; // seconds
+
+    // d^k, formed in double precision and rounded once.
+    float chunkDecays[longestChunk + 1] {};
 };

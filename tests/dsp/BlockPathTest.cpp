@@ -55,9 +55,10 @@ TEST (BlockPath, MatchesPerFrameProcessing)
                            { 44100.0f, false, true, false, 1 }, { 384000.0f, true, true, false, 2048 },
                            { 96000.0f, false, false, true, 64 }, { 8000.0f, true, false, true, 37 },
                            { 2822400.0f, false, false, false, 512 }, // 352.8 kHz oversampled 8x
-                           // Blocks around the output filters' four-frame lag in their widest form.
+                           // Short blocks, which take the output filters' two-register form,
+                           // and the shortest run that takes the four-lane form.
                            { 48000.0f, false, false, false, 2 }, { 48000.0f, true, false, false, 4 },
-                           { 48000.0f, false, true, false, 5 } };
+                           { 48000.0f, false, true, false, 5 }, { 48000.0f, false, false, false, 32 } };
 
     for (const auto& c : cases)
     {

@@ -64,13 +64,13 @@ TEST (Meters, PeakFollowerMatchesThePlainRule)
     }
 }
 
-// The block form against the step, for runs too short to be cut into segments, just long
-// enough, of lengths that leave a tail, and long: the two followers apart (at two rates; bursts
-// in one, silence and a steady level in the other), each carrying its state from run to run. The
-// block form gathers roundings over a segment, so the two agree to 1e-4, not to the bit.
+// The block form against the step, for runs shorter than a chunk of 16, exactly one, of
+// lengths that leave a tail, and long: the two followers apart (at two rates; bursts in one,
+// silence and a steady level in the other), each carrying its state from run to run. The block
+// form gathers roundings over a chunk, so the two agree to 1e-4, not to the bit.
 TEST (Meters, PeakFollowersByTheBlockMatchTheirSteps)
 {
-    const int lengths[] = { 0, 1, 7, 8, 9, 16, 31, 100, 512, 4096 };
+    const int lengths[] = { 0, 1, 7, 15, 16, 17, 31, 100, 512, 4096 };
     std::uint32_t seed = 7;
     const auto noise = [&seed]
     {
