@@ -3,9 +3,10 @@
 // Four channels of a signal in the four lanes of one SIMD register (SSE2 on x86-64, NEON on
 // arm64, plain floats elsewhere). max and min are for finite values (where NaNs meet, the
 // instruction sets differ); movedDown<k> shifts lane k to lane 0 and fills the top with zeros;
-// & keeps the bits a mask of all-ones or all-zeros lanes lets through. Each lane sees exactly the operations, in the order, that
-// scalar code gives its channel: the results are the same to the last bit (the library is
-// built without contraction into fused multiply-adds).
+// & keeps the bits a mask of all-ones or all-zeros lanes lets through; transpose swaps lanes
+// and registers of four, as of a 4 x 4 matrix. Each lane sees exactly the operations, in the
+// order, that scalar code gives its channel: the results are the same to the last bit (the
+// library is built without contraction into fused multiply-adds).
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define DROVAK_FOUR_LANES_SSE 1

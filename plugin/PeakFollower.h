@@ -100,8 +100,9 @@ private:
         constexpr int rows = segmentLength;
         constexpr int rowsApart = segmentLength / 4;
 
-        // Row r holds samples 4r to 4r + 3. Transposed four rows apart, lane k of a row holds
-        // sample segmentLength k + j, so that each lane steps through one segment.
+        // Row r holds samples 4r to 4r + 3. Four rows segmentLength / 4 apart, transposed, give
+        // lane k the next four samples of segment k (from sample segmentLength k on), so that
+        // each lane steps through one segment in order.
         Lanes samples[static_cast<std::size_t> (rows)];
         auto top = Lanes::all (0.0f);
         for (int r = 0; r < rows; ++r)
