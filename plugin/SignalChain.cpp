@@ -47,7 +47,7 @@ void SignalChain::prepare (double sampleRate, int maxPieceLength, int numChannel
     }
 
     // The copies are sized here so that no block ever allocates.
-    dryBuffer.setSize (numChannels, maxPieceLength, false, false, true);
+    dryBuffer.setSize (juce::jmax (2, numChannels), maxPieceLength, false, false, true);
     keyBuffer.setSize (1, maxPieceLength, false, false, true);
     upsampled.setSize (3, maxPieceLength << Parameters::maxOversamplingIndex, false, false, true);
 
@@ -121,8 +121,12 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
 
     compressor.setThreshold (settings.thresholdDb);
 
-    // The dry copy and the key carry the low-cut but not the input gain.
-    dryBuffer.makeCopyOf (buffer, true);
+    // The dry copy and the key carry the low-cut but not the input gain. Only the channels the
+    // chain uses are copied, into room made for two: a host sending more channels than it
+    // announced costs no allocation here.
+    juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (0), left, numSamples);
+    if (right != nullptr)
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (1), right, numSamples);
     makeKey (left, numSamples, settings);
     float* key = settings.sideChainOn ? keyBuffer.getWritePointer (0) : nullptr;
 

@@ -32,13 +32,15 @@ TEST (Realtime, TheCounterSeesEveryKindOfAllocation)
 
 TEST (Realtime, ProcessingAllocatesNothingAfterPreparation)
 {
-    for (int channels : { 1, 2 })
+    // Mono, stereo, and a host that announced one channel and sends two.
+    struct Layout { int prepared; int channels; };
+    for (const auto [prepared, channels] : { Layout { 1, 1 }, Layout { 2, 2 }, Layout { 1, 2 } })
     {
         ProcessorHarness h;
         h.set ("knob5", 60.0f);
         h.set ("filter power", 1.0f);
         h.set ("drive power", 1.0f);
-        h.prepare (48000.0, 256, channels);
+        h.prepare (48000.0, 256, prepared);
 
         auto signal = makeSignal (channels, 256, [] (int c, int i) { return sine (300.0 + c, 48000.0, i, 0.8f); });
         auto longBlock = makeSignal (channels, 1000, [] (int, int i) { return sine (150.0, 48000.0, i, 0.8f); });
@@ -63,7 +65,7 @@ TEST (Realtime, ProcessingAllocatesNothingAfterPreparation)
                 allocations += stopCountingAllocations().all;
             }
         }
-        EXPECT_EQ (allocations, 0) << channels << " channels";
+        EXPECT_EQ (allocations, 0) << channels << " channels, prepared for " << prepared;
     }
 }
 
