@@ -307,7 +307,7 @@ public:
     void filterOutputInFourLanes (float* left, float* right, int numFrames)
     {
         OutputFiltersAvx2::Sections lanes;
-        const Biquad::Section* sections[] = { &highPass.sections[0], &highPass.sections[1], &lowPass.sections[0], &lowPass.sections[1] };
+        Biquad::Section* sections[] = { &highPass.sections[0], &highPass.sections[1], &lowPass.sections[0], &lowPass.sections[1] };
         for (int k = 0; k < 4; ++k)
         {
             const auto& s = *sections[k];
@@ -324,10 +324,9 @@ public:
 
         OutputFiltersAvx2::process (lanes, left, right, numFrames);
 
-        Biquad::Section* targets[] = { &highPass.sections[0], &highPass.sections[1], &lowPass.sections[0], &lowPass.sections[1] };
         for (int k = 0; k < 4; ++k)
         {
-            auto& s = *targets[k];
+            auto& s = *sections[k];
             s.x1 = lanes.x1[k];
             s.x2 = lanes.x2[k];
             s.y1 = lanes.y1[k];

@@ -1,12 +1,12 @@
 #pragma once
 
 // Four channels of a signal in the four lanes of one SIMD register (SSE2 on x86-64, NEON on
-// arm64, plain floats elsewhere). max and min are for finite values (where NaNs meet, the
-// instruction sets differ); movedDown<k> shifts lane k to lane 0 and fills the top with zeros;
-// & keeps the bits a mask of all-ones or all-zeros lanes lets through; transpose swaps lanes
-// and registers of four, as of a 4 x 4 matrix. Each lane sees exactly the operations, in the
-// order, that scalar code gives its channel: the results are the same to the last bit (the
-// library is built without contraction into fused multiply-adds).
+// arm64, plain floats elsewhere). max is for finite values (where NaNs meet, the instruction
+// sets differ); movedDown<k> shifts lane k to lane 0 and fills the top with zeros; & keeps the
+// bits a mask of all-ones or all-zeros lanes lets through; transpose swaps lanes and registers
+// of four, as of a 4 x 4 matrix. Each lane sees exactly the operations, in the order, that
+// scalar code gives its channel: the results are the same to the last bit (the library is
+// built without contraction into fused multiply-adds).
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define DROVAK_FOUR_LANES_SSE 1
@@ -36,7 +36,6 @@ struct FourLanes
     void store (float* out) const { _mm_storeu_ps (out, v); }
     float lane0() const { return _mm_cvtss_f32 (v); }
     float lane1() const { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
-    FourLanes lane0Everywhere() const { return { _mm_shuffle_ps (v, v, 0) }; }
     static void transpose (FourLanes (&rows)[4]) { _MM_TRANSPOSE4_PS (rows[0].v, rows[1].v, rows[2].v, rows[3].v); }
     template <int k>
     FourLanes movedDown() const { return { _mm_castsi128_ps (_mm_srli_si128 (_mm_castps_si128 (v), 4 * k)) }; }
@@ -50,7 +49,6 @@ struct FourLanes
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { _mm_sub_ps (a.v, b.v) }; }
     friend FourLanes operator* (FourLanes a, FourLanes b) { return { _mm_mul_ps (a.v, b.v) }; }
     friend FourLanes max (FourLanes a, FourLanes b) { return { _mm_max_ps (a.v, b.v) }; }
-    friend FourLanes min (FourLanes a, FourLanes b) { return { _mm_min_ps (a.v, b.v) }; }
     friend FourLanes abs (FourLanes a) { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
     friend FourLanes operator& (FourLanes a, FourLanes mask) { return { _mm_and_ps (a.v, mask.v) }; }
 #elif DROVAK_FOUR_LANES_NEON
@@ -67,7 +65,6 @@ struct FourLanes
     void store (float* out) const { vst1q_f32 (out, v); }
     float lane0() const { return vgetq_lane_f32 (v, 0); }
     float lane1() const { return vgetq_lane_f32 (v, 1); }
-    FourLanes lane0Everywhere() const { return { vdupq_laneq_f32 (v, 0) }; }
     static void transpose (FourLanes (&rows)[4])
     {
         const auto low = vtrnq_f32 (rows[0].v, rows[1].v);
@@ -86,7 +83,6 @@ struct FourLanes
     friend FourLanes operator- (FourLanes a, FourLanes b) { return { vsubq_f32 (a.v, b.v) }; }
     friend FourLanes operator* (FourLanes a, FourLanes b) { return { vmulq_f32 (a.v, b.v) }; }
     friend FourLanes max (FourLanes a, FourLanes b) { return { vmaxq_f32 (a.v, b.v) }; }
-    friend FourLanes min (FourLanes a, FourLanes b) { return { vminq_f32 (a.v, b.v) }; }
     friend FourLanes abs (FourLanes a) { return { vabsq_f32 (a.v) }; }
     friend FourLanes operator& (FourLanes a, FourLanes mask)
     {
@@ -111,7 +107,6 @@ struct FourLanes
     }
     float lane0() const { return v[0]; }
     float lane1() const { return v[1]; }
-    FourLanes lane0Everywhere() const { return all (v[0]); }
     static void transpose (FourLanes (&rows)[4])
     {
         for (int i = 0; i < 4; ++i)
@@ -136,11 +131,6 @@ struct FourLanes
     {
         return { { a.v[0] > b.v[0] ? a.v[0] : b.v[0], a.v[1] > b.v[1] ? a.v[1] : b.v[1],
                    a.v[2] > b.v[2] ? a.v[2] : b.v[2], a.v[3] > b.v[3] ? a.v[3] : b.v[3] } };
-    }
-    friend FourLanes min (FourLanes a, FourLanes b)
-    {
-        return { { a.v[0] < b.v[0] ? a.v[0] : b.v[0], a.v[1] < b.v[1] ? a.v[1] : b.v[1],
-                   a.v[2] < b.v[2] ? a.v[2] : b.v[2], a.v[3] < b.v[3] ? a.v[3] : b.v[3] } };
     }
     friend FourLanes abs (FourLanes a) { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
     friend FourLanes operator& (FourLanes a, FourLanes mask)
